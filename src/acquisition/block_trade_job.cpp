@@ -169,7 +169,7 @@ void BlockTradeJob::BlockTradeThread(const std::string& url, std::stop_token sto
   const int fetched = FetchBlockTradePage(url, kept);
   if (fetched == kBlockTradePageNotSent) return;  // the unset address was told once
   if (fetched == kBlockTradePageNotOpened) {
-    deps_.sink.addLine(kNetworkLine, kLinePlain);
+    deps_.sink.addLine(kNetworkLine, kLineRed);
     return;
   }
   if (fetched == kBlockTradePageNoTable) deps_.sink.addLine(kBlockTradeNoTableLine, kLinePlain);

@@ -7,6 +7,7 @@
 #include "acquisition/day_totals.h"
 #include "acquisition/download_road.h"
 #include "acquisition/format_line.h"
+#include "acquisition/stock_info_writer.h"
 #include "acquisition/trading_calendar.h"
 #include "platform/debug_log.h"
 #include "platform/page_registry.h"
@@ -21,14 +22,18 @@ bool MarkDayStarted(CADODataBase& db, const std::string& day, int listed) {
                                    {day, listed});
 }
 
-bool MarkDayEnded(CADODataBase& db, const std::string& day) {
-  // A day without a stored stock is left unmarked: its list may come later.
-  return db.IsOpen() && db.Execute("INSERT INTO DayStatus (SB_Date, Listed, Complete) "
-                                   "SELECT ?, COUNT(*), MIN(IsDownloadOK IS 1) FROM StockInfo WHERE SB_Date=? "
-                                   "HAVING COUNT(*) > 0 "
-                                   "ON CONFLICT (SB_Date) DO UPDATE SET Listed=excluded.Listed, "
-                                   "Complete=excluded.Complete",
-                                   {day, day});
+bool MarkDayEnded(CADODataBase& db, const std::string& day, int listed, bool complete) {
+  if (!db.IsOpen()) return false;
+  // The stored rows can only hold a day back: a row deleted meanwhile is missing all the same.
+  const std::string sql =
+      "INSERT INTO DayStatus (SB_Date, Listed, Complete) "
+      "SELECT ?, ?, ? AND COUNT(*) >= ? FROM StockInfo WHERE SB_Date=? AND IsDownloadOK=1 "
+      "ON CONFLICT (SB_Date) DO UPDATE SET Listed=excluded.Listed, Complete=excluded.Complete";
+  const std::vector<DbValue> params{day, listed, complete ? 1 : 0, listed, day};
+  for (int tries = 1;; ++tries) {
+    if (db.Execute(sql, params)) return true;
+    if (!TryAgainAfterLock(db, tries)) return false;
+  }
 }
 
 bool IsDayComplete(CADODataBase& db, const std::string& day) {
@@ -103,7 +108,9 @@ bool FinishDownloadedDay(CADODataBase& db, MessageSink& sink, PageRegistry& page
     sink.addLine(NothingListedLine(counts.day), kLinePlain);
     return false;
   }
-  if (counts.downloadCounter == counts.insertedComplete && !nothingStored) {
+  const bool correct = counts.downloadCounter == counts.insertedComplete && !nothingStored && counts.sourcesWhole &&
+                       counts.confirmed >= counts.listed;
+  if (correct) {
     sink.addLine(FormatC("下载 %d 只,入数据库 %d 只,下载正确。耗时：", counts.downloadCounter, counts.insertedComplete) +
                      elapsed,
                  kLineBlue);
@@ -126,11 +133,19 @@ bool FinishDownloadedDay(CADODataBase& db, MessageSink& sink, PageRegistry& page
   const auto start = std::chrono::steady_clock::now();
   const DayTotalsOutcome totals = RecomputeDayTotals(db, counts.day);
   if (onDbWrite) onDbWrite(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  bool complete = false;
   if (!totals.errorLine.empty()) {
     sink.addLine(totals.errorLine, totals.errorLineColour);
-  } else if (totals.status != DayTotalsOutcome::Status::Written || !MarkDayEnded(db, counts.day)) {
+  } else if (totals.status != DayTotalsOutcome::Status::Written ||
+             !MarkDayEnded(db, counts.day, counts.listed, correct)) {
     sink.addLine(DayTotalsWriteErrorLine(counts.day), kDayTotalsErrorColour);
+  } else {
+    complete = correct;
   }
-  if (isToday) TellPagesTodayDownloaded(pages);
+  if (isToday) {
+    TellPagesTodayDownloaded(pages);
+    // After the daily list's own "downloaded" text, which a short day must not keep.
+    if (!complete) sink.setStatusPane(kTodayIncompletePaneText);
+  }
   return true;
 }

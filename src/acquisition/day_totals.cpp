@@ -140,7 +140,10 @@ DayTotalsOutcome RecomputeDayTotals(CADODataBase& db, const std::string& day) {
     return outcome;
   }
   outcome.totals = ComputeDayTotals(*branches);
-  outcome.writeResult = WriteDayTotals(db, outcome.totals, day);
+  for (int tries = 1;; ++tries) {
+    outcome.writeResult = WriteDayTotals(db, outcome.totals, day);
+    if (outcome.writeResult != kDayTotalsWriteFailed || !TryAgainAfterLock(db, tries)) break;
+  }
   if (outcome.writeResult == kDayTotalsWritten) return outcome;
   outcome.status = outcome.writeResult == kDayTotalsNotOpen ? DayTotalsOutcome::Status::NotOpen
                                                             : DayTotalsOutcome::Status::WriteFailed;

@@ -80,5 +80,6 @@ struct DayTotalsOutcome {
   COLORREF errorLineColour = kDayTotalsErrorColour;
 };
 
-// Collects, computes and writes the day's totals.
+// Collects, computes and writes the day's totals; a write held off by another connection's lock
+// is tried again (TryAgainAfterLock).
 DayTotalsOutcome RecomputeDayTotals(CADODataBase& db, const std::string& day);

@@ -124,6 +124,7 @@ void DownloadEngine::StartStartupRun() {
   m_nDayCounter = 0;
   m_nDayOffset = 0;
   m_dwStartTick = deps_.clock.SteadyMs();
+  BeginRun();
   StartTimer(deps_.startupPeriodMs);
 }
 
@@ -136,6 +137,7 @@ void DownloadEngine::OnStartDownload(const DownloadRequest& request) {
   if (RefuseUnsetSource()) return;
   m_nDayCounter = 0;
   m_nDayOffset = 0;
+  if (request.kind != DownloadRequest::Kind::ChosenDate) BeginRun();
   deps_.sink.setStartEnabled(false);
   const LocalTime now = deps_.clock.Now();
   switch (request.kind) {
@@ -225,14 +227,24 @@ void DownloadEngine::Step() {
   } else if (IsDayStored(m_strDownloadDate)) {
     m_bNextDay = 1;
   } else {
+    ++runDaysTaken_;
     DownloadDay(m_strDownloadDate);
   }
+}
+
+void DownloadEngine::BeginRun() {
+  runStartTick_ = deps_.clock.SteadyMs();
+  runDaysTaken_ = 0;
 }
 
 void DownloadEngine::EndRun() {
   deps_.sink.setStartEnabled(true);
   m_dwEndTick = deps_.clock.SteadyMs();
-  deps_.sink.setElapsed(FormatRunElapsed(m_dwEndTick - m_dwStartTick));
+  // The whole run's time, not its last day's.
+  deps_.sink.setElapsed(FormatRunElapsed(m_dwEndTick - runStartTick_));
+  if (runDaysTaken_ == 0 && m_nDaysWanted > 0 && deps_.db.IsOpen()) {
+    deps_.sink.addLine(FormatC("%d日数据完整，无需下载", m_nDaysWanted), kLineBlue);
+  }
   StartDayScan();
   const LocalTime now = deps_.clock.Now();
   // The block trades of every month a day was stored in, oldest first, then the
@@ -386,13 +398,13 @@ void DownloadEngine::RunDayJob(const std::string& day, std::int64_t startTick, s
   // The day's list.
   const HttpResult list = deps_.fetcher.Get(DayListUrl(day));
   if (!list.opened || list.body.empty()) {
-    if (!IsHeldBack(list)) deps_.sink.addLine(kNetworkLine, kLinePlain);
+    if (!IsHeldBack(list)) deps_.sink.addLine(kNetworkLine, kLineRed);
     return;
   }
   const DayListPage page = ParseDayList(joinLines(decodePage(list.body, list.contentType, kDefaultPageCharset)), day);
   if (!page.hasRecordArray) {
     deps_.sink.addLine(kNoDayListText, kLineRed);
-    deps_.sink.addLine(kNetworkLine, kLinePlain);
+    deps_.sink.addLine(kNetworkLine, kLineRed);
     return;
   }
 
@@ -463,9 +475,7 @@ void DownloadEngine::RunDayJob(const std::string& day, std::int64_t startTick, s
       written = TimedWrite(deps_.onDbWrite, [&] { return writer.UpdateStockInfo(record); });
       if (written == kStockWriteOk) ++updatedComplete;
     }
-    if (written != kStockWriteOk) {
-      deps_.sink.addLine(record.StockCode + FormatC(", 插入数据库时错误，%d !", written), kLineRed);
-    }
+    if (written != kStockWriteOk) deps_.sink.addLine(StockWriteErrorLine(record, written, writer.LastFailure()), kLineRed);
     deps_.sleeper.Sleep(1);
     deps_.sleeper.Sleep(1);
   }
@@ -480,7 +490,9 @@ void DownloadEngine::RunDayJob(const std::string& day, std::int64_t startTick, s
                                              .downloadedNames = std::move(downloadedNames),
                                              .downloadCounter = downloadCounter,
                                              .insertedComplete = counters.m_nInsertDB_StockCounter + updatedComplete,
-                                             .elapsedMs = deps_.clock.SteadyMs() - startTick},
+                                             .elapsedMs = deps_.clock.SteadyMs() - startTick,
+                                             .listed = listed,
+                                             .confirmed = kept + counters.m_nInsertDB_StockCounter + updatedComplete},
                                 deps_.onDbWrite);
 }
 
@@ -547,9 +559,7 @@ void DownloadEngine::RunFillMissing(std::stop_token stop) {
     if (FetchSeatPage(SeatPageUrl(row.SB_Date, row.StockCode), tried, pageOpenCount) > 1) {
       tried.IsDownloadOK = 1;
       const int written = TimedWrite(deps_.onDbWrite, [&] { return writer.UpdateStockInfo(tried); });
-      if (written != kStockWriteOk) {
-        deps_.sink.addLine(row.StockCode + FormatC(", 插入数据库时错误，%d !", written), kLineRed);
-      }
+      if (written != kStockWriteOk) deps_.sink.addLine(StockWriteErrorLine(row, written, writer.LastFailure()), kLineRed);
       deps_.sleeper.Sleep(2);
       filled = written == kStockWriteOk;
     }
@@ -646,9 +656,30 @@ bool DownloadEngine::DeleteDay(const std::string& day) {
   return true;
 }
 
-bool DownloadEngine::ClearData() {
-  if (!deps_.db.IsOpen()) return false;
-  CADOTransaction tx(deps_.db);
-  return tx.IsActive() && deps_.db.Execute("DELETE FROM StockInfo") && deps_.db.Execute("DELETE FROM DayStatus") &&
-         tx.Commit();
+bool DownloadEngine::StartClearData(std::function<void(bool cleared)> done) {
+  if (clearing_) return false;
+  clearing_ = true;
+  if (StartJob("clear", [this, done = std::move(done)](std::stop_token) mutable { RunClearData(std::move(done)); })) {
+    return true;
+  }
+  clearing_ = false;
+  return false;
+}
+
+void DownloadEngine::RunClearData(std::function<void(bool)> done) {
+  bool cleared = false;
+  if (deps_.db.IsOpen() && deps_.db.InterruptWhenClosing()) {
+    CADOTransaction tx(deps_.db);
+    cleared = tx.IsActive() && deps_.db.Execute("DELETE FROM StockInfo") &&
+              deps_.db.Execute("DELETE FROM DayStatus") && tx.Commit();
+  }
+  if (!cleared && !g_bClosing.load()) {
+    const std::string detail = deps_.db.GetLastErrorText();
+    AppendDebugLog("download: the stored days cannot be cleared: %s", detail.c_str());
+    deps_.sink.addLine("清空数据失败!（" + DatabaseErrorForUser(detail) + "）", kLineRed);
+  }
+  Post([e = this, cleared, done = std::move(done)] {
+    e->clearing_ = false;
+    if (done) done(cleared);
+  });
 }

@@ -47,8 +47,12 @@ class DownloadEngine {
   // Deletes one stored day (its StockInfo and DZJY rows, in one transaction). True
   // when deleted; the lines are added either way.
   bool DeleteDay(const std::string& day);
-  // Deletes every StockInfo row. True when done.
-  bool ClearData();
+  // Deletes every StockInfo row and the days' marks in one transaction, on a worker:
+  // the window goes on answering. `done(cleared)` runs on the UI thread; a failure adds
+  // its red line first. A closing program interrupts it and nothing is deleted. False,
+  // with nothing started, while a clear runs or when none can start.
+  bool StartClearData(std::function<void(bool cleared)> done);
+  bool IsClearing() const { return clearing_; }
 
   // Reads (any thread). A day is stored once it is complete (see MarkDayEnded).
   bool IsDayStored(const std::string& day) const;
@@ -80,6 +84,7 @@ class DownloadEngine {
   // run walks no day.
   bool RefuseUnsetSource();
   void Step();
+  void BeginRun();
   void EndRun();
   // Asks the block trades of months[next], then of the later ones, one after another.
   void StartBlockTradeMonths(std::vector<std::string> months, std::size_t next);
@@ -92,6 +97,7 @@ class DownloadEngine {
   void RunDayJob(const std::string& day, std::int64_t startTick, std::stop_token stop);
   void RunFillMissing(std::stop_token stop);
   void RunScan(bool showAll);
+  void RunClearData(std::function<void(bool)> done);
   int FetchSeatPage(const std::string& url, StockRecord& record, int& pageOpenCount);
   std::string SeatPageUrl(const std::string& day, const std::string& code) const;
   std::string DayListUrl(const std::string& day) const;
@@ -111,7 +117,10 @@ class DownloadEngine {
   // a worker reads it while the destructor resets alive_.
   const std::weak_ptr<int> aliveToken_;
   std::set<std::string> monthsStored_;  // "yyyymm" of the days stored since the last run ended
+  std::int64_t runStartTick_ = 0;  // when the run (start-up, 今日 or N日) began
+  int runDaysTaken_ = 0;           // the days the run handed to a day job
   bool dayJobRunning_ = false;
+  bool clearing_ = false;
   bool timerRunning_ = false;
   bool dbClosedReported_ = false;
   bool scanAgain_ = false;  // a scan is wanted once the running one has ended

@@ -99,6 +99,7 @@ class ExchangeDayJob::Day final : public BulletinEvents {
   std::map<std::string, int> storedRows_;  // what the day held before (LoadStoredRowStates)
   int kept_ = 0;                           // stocks stored complete before, left as they are
   int updatedComplete_ = 0;                // stored incomplete before, completed now
+  bool started_ = false;                   // the day is marked as being stored
   std::int64_t m_dwStartTick = 0;
 };
 
@@ -119,11 +120,12 @@ bool ExchangeDayJob::Day::Run() {
   parser_.m_nDownload_StockCounter = 0;
   counters_ = StockInsertCounters{};
   storedRows_ = LoadStoredRowStates(deps_.db, day);
-  int parsed = 0, missing = 0, bulletins = 0;
+  int parsed = 0, missing = 0, failed = 0, bulletins = 0;
   const auto note = [&](Bulletin bulletin) {
     ++bulletins;
     if (bulletin == Bulletin::Parsed) ++parsed;
     if (bulletin == Bulletin::Missing) ++missing;
+    if (bulletin == Bulletin::Failed) ++failed;
     return bulletin;
   };
   for (const SzseBoard& board : SzseBoards()) {
@@ -147,7 +149,7 @@ bool ExchangeDayJob::Day::Run() {
     return false;
   }
   if (parsed == 0) {
-    deps_.sink.addLine(kNetworkLine, kLinePlain);
+    deps_.sink.addLine(kNetworkLine, kLineRed);
     return false;
   }
 
@@ -158,7 +160,12 @@ bool ExchangeDayJob::Day::Run() {
                                           .downloadedNames = storedNames_,
                                           .downloadCounter = listed - kept_,
                                           .insertedComplete = counters_.m_nInsertDB_StockCounter + updatedComplete_,
-                                          .elapsedMs = deps_.clock.SteadyMs() - startTick},
+                                          .elapsedMs = deps_.clock.SteadyMs() - startTick,
+                                          .listed = listed,
+                                          .confirmed = kept_ + counters_.m_nInsertDB_StockCounter + updatedComplete_,
+                                          // A board that answered 404 has published nothing; one that failed
+                                          // may have named stocks this day never saw.
+                                          .sourcesWhole = failed == 0},
                              deps_.onDbWrite);
 }
 
@@ -226,14 +233,18 @@ void ExchangeDayJob::Day::Stock(StockRecord& record) {
   deps_.sleeper.Sleep(1);
   if (FetchQuoteHistory(record) == kQuoteNoData) FetchQuotePage(record);
   deps_.sleeper.Sleep(1);
+  // The day is not complete from its first write until its end says so; how many stocks
+  // it lists is known only then.
+  if (!started_) {
+    started_ = MarkDayStarted(deps_.db, parser_.m_strDownloadDate, 0);
+    if (!started_) AppendDebugLog("download: %s cannot be marked as begun", parser_.m_strDownloadDate.c_str());
+  }
   storedNames_.push_back(record.StockName);
   const auto start = std::chrono::steady_clock::now();
   const int written = state == 0 ? writer_.InsertStockInfo(record) : writer_.UpdateStockInfo(record);
   if (deps_.onDbWrite) deps_.onDbWrite(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   if (state == 2 && written == kStockWriteOk && record.IsDownloadOK == 1) ++updatedComplete_;
-  if (written != kStockWriteOk) {
-    deps_.sink.addLine(record.StockCode + FormatC(", 插入数据库时错误，%d !", written), kLineRed);
-  }
+  if (written != kStockWriteOk) deps_.sink.addLine(StockWriteErrorLine(record, written, writer_.LastFailure()), kLineRed);
   deps_.sleeper.Sleep(1);
 }
 

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "acquisition/day_list_parser.h"
+#include "acquisition/format_line.h"
 #include "acquisition/seat_page_parser.h"
 #include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/worker_registry.h"
 #include "storage/ado_database.h"
 #include "storage/ado_recordset.h"
 #include "storage/charset.h"
@@ -121,10 +124,52 @@ double RoundAsFormatted(double value, int decimals) {
   return rounded;
 }
 
+bool TryAgainAfterLock(const CADODataBase& db, int triesMade) {
+  return triesMade < kLockedWriteTries && !g_bClosing.load() && IsLockedError(db.GetLastError());
+}
+
+std::string StockWriteErrorLine(const StockRecord& record, int result, const std::string& reason) {
+  return record.StockCode + " " + record.StockName + FormatC(", 插入数据库时错误，%d !", result) + "（" + reason + "）";
+}
+
 CStockInfoWriter::CStockInfoWriter(CADODataBase& db, ISleeper& sleeper, StockInsertCounters& counters)
     : db_(db), sleeper_(sleeper), counters_(counters) {}
 
+template <class Write>
+int CStockInfoWriter::WithLockRetries(const StockRecord& record, Write&& write) {
+  lastFailure_.clear();
+  int result = kStockWriteOk;
+  for (int tries = 1;; ++tries) {
+    result = write();
+    if (result != kStockWriteFailed || !TryAgainAfterLock(db_, tries)) break;
+  }
+  switch (result) {
+    case kStockWriteOk:
+      return result;
+    case kStockWriteNotOpen:
+      lastFailure_ = "数据库未打开";
+      break;
+    case kStockWriteBadIdentity:
+      lastFailure_ = "股票代码或日期有误";
+      break;
+    default:
+      lastFailure_ = DatabaseErrorForUser(db_.GetLastErrorText());
+      break;
+  }
+  AppendDebugLog("StockInfo %s,%s not written (%d): %s", record.SB_Date.c_str(), record.StockCode.c_str(), result,
+                 db_.GetLastErrorText().c_str());
+  return result;
+}
+
 int CStockInfoWriter::InsertStockInfo(StockRecord& record) {
+  return WithLockRetries(record, [&] { return InsertOnce(record); });
+}
+
+int CStockInfoWriter::UpdateStockInfo(StockRecord& record) {
+  return WithLockRetries(record, [&] { return UpdateOnce(record); });
+}
+
+int CStockInfoWriter::InsertOnce(StockRecord& record) {
   const std::string identity = IdentityOf(record);
   if (!IsWellFormedStockInfoId(identity)) return kStockWriteBadIdentity;
   if (!db_.IsOpen()) return kStockWriteNotOpen;
@@ -166,7 +211,7 @@ int CStockInfoWriter::InsertStockInfo(StockRecord& record) {
   return kStockWriteOk;
 }
 
-int CStockInfoWriter::UpdateStockInfo(StockRecord& record) {
+int CStockInfoWriter::UpdateOnce(StockRecord& record) {
   const std::string identity = IdentityOf(record);
   if (!IsWellFormedStockInfoId(identity)) return kStockWriteBadIdentity;
   if (!db_.IsOpen()) return kStockWriteNotOpen;

@@ -39,6 +39,18 @@ struct StockInsertCounters {
   int m_nInsertDB_StockCounter = 0;  // rows stored complete with their seats
 };
 
+// A write that failed only because another program (or connection) held the write
+// lock is tried again, each try waiting up to the connection's busy timeout, this
+// many times in all; a closing program tries no more.
+inline constexpr int kLockedWriteTries = 3;
+// True when the last failure recorded on `db` was another connection's lock, fewer
+// than kLockedWriteTries tries were made and the program is not closing.
+bool TryAgainAfterLock(const CADODataBase& db, int triesMade);
+
+// "<code> <name>, 插入数据库时错误，<result> !（<reason>）": the red line of a row that
+// could not be stored, the reason in the user's words.
+std::string StockWriteErrorLine(const StockRecord& record, int result, const std::string& reason);
+
 class CStockInfoWriter {
  public:
   // `sleeper` takes the short pause before each seat write; `counters` is raised by
@@ -58,7 +70,18 @@ class CStockInfoWriter {
   // stored. A row that is not stored gives kStockWriteFailed. No counter moves.
   int UpdateStockInfo(StockRecord& record);
 
+  // Both writers wait for another connection's lock (TryAgainAfterLock) before they
+  // give up. After a failure: why, in the user's words ("磁盘已满", "数据库正忙", ...);
+  // the English detail goes to the debug log.
+  const std::string& LastFailure() const { return lastFailure_; }
+
  private:
+  int InsertOnce(StockRecord& record);
+  int UpdateOnce(StockRecord& record);
+  template <class Write>
+  int WithLockRetries(const StockRecord& record, Write&& write);
+
+  std::string lastFailure_;
   CADODataBase& db_;
   ISleeper& sleeper_;
   StockInsertCounters& counters_;

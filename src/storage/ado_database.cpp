@@ -214,6 +214,11 @@ std::string DatabaseErrorForUser(std::string_view errorText) {
   return "数据库错误（详见DebugLog.txt）";
 }
 
+bool IsLockedError(DWORD code) noexcept {
+  const int primary = static_cast<int>(code & 0xFFu);
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 std::string ExceptionTextForUser(const std::exception& e) {
   if (const auto* db = dynamic_cast<const CADOException*>(&e)) {
     return DatabaseErrorForUser(FormatErrorReport("", static_cast<std::uint32_t>(db->GetErrorCode()), db->what()));

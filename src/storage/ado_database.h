@@ -56,6 +56,9 @@ std::string FormatErrorReport(std::string_view heading, std::uint32_t code, std:
 // open, a short reason for a busy, damaged, read-only or full database, else a general
 // "数据库错误" that points to the debug log. The English text itself is for the log.
 std::string DatabaseErrorForUser(std::string_view errorText);
+// True for a code (GetLastError) that says another connection held a lock the
+// statement needed, for longer than the busy timeout.
+bool IsLockedError(DWORD code) noexcept;
 // The same for an exception a job caught: a database error as above, no memory, a file
 // that could not be read or written, or a general reason that points to the debug log.
 std::string ExceptionTextForUser(const std::exception& e);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,7 +105,14 @@ class RecordingSink final : public MessageSink {
     std::lock_guard lock(mutex_);
     ++timerStops_;
   }
-  void setStatusPane(const std::string&) override {}
+  void setStatusPane(const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    panes_.push_back(text);
+  }
+  std::vector<std::string> Panes() const {
+    std::lock_guard lock(mutex_);
+    return panes_;
+  }
 
   std::vector<Line> Lines() const {
     std::lock_guard lock(mutex_);
@@ -161,6 +169,7 @@ class RecordingSink final : public MessageSink {
   std::vector<std::string> progress_;
   std::vector<std::pair<std::vector<StoredDay>, int>> storedDays_;
   std::vector<std::string> elapsed_;
+  std::vector<std::string> panes_;
   std::vector<bool> startEnabled_;
   std::vector<int> timerStarts_;
   int timerStops_ = 0;
@@ -549,7 +558,7 @@ TEST_F(DownloadScheduleTest, ADayStoppedByTheCloseWritesNoTotalsAndTheNextRunCom
 
 // ---- The end of a run ------------------------------------------------------------
 
-TEST_F(DownloadScheduleTest, TheRunsElapsedTimeCountsFromTheLastDayStart) {
+TEST_F(DownloadScheduleTest, TheRunsElapsedTimeIsTheWholeRunsAndARunWithNothingMissingSaysSo) {
   Serve("2017-02-06");
   auto& engine = Engine();
   engine.OnStartDownload(Today());
@@ -559,7 +568,66 @@ TEST_F(DownloadScheduleTest, TheRunsElapsedTimeCountsFromTheLastDayStart) {
   ASSERT_EQ(engine.m_nDaysFetched, 1);
   clock_.AdvanceMs(3'725'042);
   RunToEnd();
-  EXPECT_EQ(sink_.Elapsed(), std::vector<std::string>{"1时2分5秒42毫秒"});
+  EXPECT_EQ(sink_.Elapsed(), std::vector<std::string>{"1时2分5秒542毫秒"});
+  EXPECT_EQ(sink_.Count("1日数据完整，无需下载"), 0);
+
+  engine.OnStartDownload(Range(3));
+  Serve("2017-02-03");
+  Serve("2017-01-26");  // over the Spring Festival
+  RunToEnd();
+  engine.OnStartDownload(Range(3));  // every day complete now
+  clock_.AdvanceMs(1500);
+  RunToEnd();
+  EXPECT_EQ(sink_.Elapsed().back(), "0时0分1秒500毫秒");
+  EXPECT_EQ(sink_.ColourOf("3日数据完整，无需下载"), static_cast<long long>(kLineBlue));
+}
+
+// The database refuses one stock's row (as a full disk or a damaged page would): the
+// day stays incomplete with every other stock kept, and the next run completes it.
+TEST_F(DownloadScheduleTest, ARowWhoseWriteFailsLeavesTheDayIncompleteUntilTheNextRunStoresIt) {
+  const std::string day = "2017-02-06";
+  const MarketDay model = Serve(day, SmallDay(4));
+  const MarketStock& refused = model.stocks[static_cast<std::size_t>(model.records[2].stock)];
+  ASSERT_TRUE(builder_.Market().Execute("CREATE TRIGGER refuse BEFORE INSERT ON StockInfo WHEN NEW.StockCode='" +
+                                        refused.code + "' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  Engine().OnStartDownload(Today());
+  RunToEnd();
+  const std::string line = refused.code + " " + refused.storedName + ", 插入数据库时错误，-2 !（数据库错误（详见DebugLog.txt））";
+  EXPECT_EQ(sink_.ColourOf(line), static_cast<long long>(kLineRed));
+  EXPECT_GE(sink_.IndexOf("下载 4 只,入数据库 3 只,下载错误。耗时："), 0);
+  EXPECT_FALSE(IsDayComplete(builder_.Market(), day));
+  EXPECT_EQ(Count("SELECT Listed FROM DayStatus WHERE SB_Date=?", {day}), 4);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM StockInfo WHERE SB_Date=?", {day}), 3);
+  EXPECT_EQ(sink_.Panes(), std::vector<std::string>{kTodayIncompletePaneText});  // not "今日数据已经自动下载"
+
+  ASSERT_TRUE(builder_.Market().Execute("DROP TRIGGER refuse"));
+  engine_->OnStartDownload(Range(1));
+  RunToEnd();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM StockInfo WHERE SB_Date=? AND IsDownloadOK=1", {day}), 4);
+  EXPECT_EQ(Count("SELECT Today_ShangBang FROM TotalBuySell WHERE SB_Date=?", {day}), 4);
+  EXPECT_TRUE(IsDayComplete(builder_.Market(), day));
+}
+
+// Another program holds the write lock past one busy wait: the row waits for it.
+TEST_F(DownloadScheduleTest, ARowWaitsForAnotherProgramsLockBeyondOneBusyWait) {
+  const std::string day = "2017-02-06";
+  Serve(day, SmallDay(2));
+  builder_.Market().SetConnectionTimeout(1);
+  std::promise<bool> locked;
+  std::thread other([&] {
+    CADODataBase db;
+    const bool held = db.Open(ConnectionStringFor(builder_.MarketPath())) && db.BeginTrans();
+    locked.set_value(held);
+    std::this_thread::sleep_for(1500ms);
+    db.CommitTrans();
+  });
+  ASSERT_TRUE(locked.get_future().get());
+  Engine().OnStartDownload(Today());
+  RunToEnd();
+  other.join();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM StockInfo WHERE SB_Date=? AND IsDownloadOK=1", {day}), 2);
+  EXPECT_TRUE(IsDayComplete(builder_.Market(), day));
+  for (const Line& line : sink_.Lines()) EXPECT_EQ(line.text.find("插入数据库时错误"), std::string::npos) << line.text;
 }
 
 TEST_F(DownloadScheduleTest, BlockTradesAreAskedOnceForTheMonthAndTheSettingsPageOnlyAfterTheyEnded) {
@@ -629,7 +697,7 @@ TEST_F(DownloadScheduleTest, AListPageWithoutARecordArrayGivesTheTwoLinesAndNoSe
   ASSERT_LT(static_cast<std::size_t>(at + 1), lines.size());
   EXPECT_EQ(lines[at].colour, kLineRed);
   EXPECT_EQ(lines[at + 1].text, kNetwork);
-  EXPECT_EQ(lines[at + 1].colour, kLinePlain);
+  EXPECT_EQ(lines[at + 1].colour, kLineRed);
   EXPECT_EQ(fetcher_.Targets(), std::vector<std::string>{DayListTarget("2017-02-06")});
   EXPECT_EQ(Count("SELECT COUNT(*) FROM StockInfo"), 0);
   EXPECT_EQ(engine.m_nDaysFetched, 0);
@@ -657,6 +725,8 @@ TEST_F(DownloadScheduleTest, ARecordLackingAKeyIsSkippedAndTheDayEndsInError) {
   EXPECT_EQ(sink_.Count(day + "数据需要重新下载!!!!!!!"), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM StockInfo WHERE StockCode=?", {skipped.code}), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM StockInfo WHERE IsDownloadOK=1"), 2);
+  EXPECT_EQ(Count("SELECT Listed FROM DayStatus WHERE SB_Date=?", {day}), 3);  // what the list named
+  EXPECT_FALSE(IsDayComplete(builder_.Market(), day));
 }
 
 TEST_F(DownloadScheduleTest, ASeatPageAnswering404ThreeTimesGivesThreeLinesThenTheUnloadableLine) {

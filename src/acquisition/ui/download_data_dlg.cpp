@@ -374,9 +374,14 @@ void CDownloadDataDlg::OnDeleteDay() {
 
 void CDownloadDataDlg::OnClearData() {
   if (MessageBox("您确定要 删除 数据库 中所有数据 吗？", "系统提示", MB_YESNO | MB_ICONWARNING) != IDYES) return;
-  if (!engine_ || !engine_->ClearData()) return;
-  days_->setRowCount(0);
-  storedCount_->setText(QStringLiteral("0"));
+  if (!engine_) return;
+  const bool started = engine_->StartClearData([this](bool cleared) {
+    clearButton_->setEnabled(true);
+    if (!cleared) return;
+    days_->setRowCount(0);
+    storedCount_->setText(QStringLiteral("0"));
+  });
+  if (started) clearButton_->setEnabled(false);
 }
 
 void CDownloadDataDlg::OnFillMissing() {

@@ -318,7 +318,7 @@ TEST_F(BlockTradeDownloadTest, AServerDownAtTheMonthGivesTheNetworkLineAndStillT
   ASSERT_TRUE(GuiDriver::WaitUntil([&] { return settings_.calls > 0; }, 20000));
   QApplication::processEvents();
   ExpectLines(MonthLines("201702"), {{"大宗交易数据： 201702 开始下载: .", kLineBlue},
-                                     {kNetwork, kLinePlain},
+                                     {kNetwork, kLineRed},
                                      {kCustomData, kLineBlue}});
   EXPECT_EQ(settings_.calls, 1);
   EXPECT_EQ(settings_.rowsOnReceipt, 0);

@@ -199,9 +199,29 @@ TEST_F(DownloadPageTest, ClearDataAsksAndOnlyYesEmptiesStockInfo) {
   EXPECT_EQ(boxes[0].caption, "系统提示");
   EXPECT_EQ(CountRows("SELECT COUNT(*) FROM StockInfo", {}), 40);
 
+  // Another program's lock outlasts the wait: the failure is told in red, nothing goes.
+  builder_.Market().SetConnectionTimeout(1);
+  CADODataBase other;
+  ASSERT_TRUE(other.Open(ConnectionStringFor(builder_.MarketPath())) && other.BeginTrans());
+  auto page2 = MakePage();
+  MessageBoxHook::Instance().SetNextAnswer(IDYES);
+  page2->OnClearData();
+  GuiDriver::TakeBoxes();
+  EXPECT_FALSE(GuiDriver::Find(page2.get(), 1008)->isEnabled());  // on a worker: the window answers meanwhile
+  Settle(*page2);
+  ASSERT_TRUE(other.RollbackTrans());
+  auto* log = page2->GetDlgItemAs<CColorListBox>(1000);
+  const int last = log->GetCount() - 1;
+  ASSERT_GE(last, 0);
+  EXPECT_EQ(log->GetText(last), "清空数据失败!（数据库正忙）");
+  EXPECT_EQ(log->GetItemData(last), static_cast<DWORD>(0x0000FF));
+  EXPECT_EQ(CountRows("SELECT COUNT(*) FROM StockInfo", {}), 40);
+  EXPECT_TRUE(GuiDriver::Find(page2.get(), 1008)->isEnabled());
+
   MessageBoxHook::Instance().SetNextAnswer(IDYES);
   page->OnClearData();
   GuiDriver::TakeBoxes();
+  Settle(*page);
   EXPECT_EQ(CountRows("SELECT COUNT(*) FROM StockInfo", {}), 0);
   EXPECT_EQ(CountRows("SELECT COUNT(*) FROM TotalBuySell", {}), 1);  // the totals are spared
   EXPECT_EQ(GuiDriver::FindAs<QLineEdit>(page.get(), 1001)->text(), QStringLiteral("0"));

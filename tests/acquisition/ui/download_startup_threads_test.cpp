@@ -338,7 +338,7 @@ TEST_F(DownloadFailureTest, AWriteLockHeldElsewhereGivesMinus2ForEachStockAndThe
   RunTodayToEnd();
   ASSERT_TRUE(locker.Execute("ROLLBACK"));
   for (const MarketStock& stock : model.stocks) {
-    const std::string line = stock.code + ", 插入数据库时错误，-2 !";
+    const std::string line = stock.code + " " + stock.storedName + ", 插入数据库时错误，-2 !（数据库正忙）";
     EXPECT_EQ(Count(line), 1) << stock.code;
     EXPECT_EQ(ColourOf(line), static_cast<long long>(kLineRed));
   }
@@ -346,6 +346,7 @@ TEST_F(DownloadFailureTest, AWriteLockHeldElsewhereGivesMinus2ForEachStockAndThe
   EXPECT_EQ(Count("2017-02-06数据需要重新下载!!!!!!!"), 1);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM StockInfo"), 0);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM TotalBuySell WHERE SB_Date=?", {std::string("2017-02-06")}), 0);
+  EXPECT_FALSE(page_->Engine()->IsDayStored("2017-02-06"));
 }
 
 }  // namespace

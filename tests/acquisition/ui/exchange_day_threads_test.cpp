@@ -345,7 +345,7 @@ TEST_F(ExchangeDayTest, BulletinsAnsweringServerErrorsAreAFailedDay) {
   QApplication::processEvents();
   PageRegistry::Instance().Unpublish(PageSlot::StockActivePage);
   const std::vector<Line> lines = Lines(*page);
-  EXPECT_EQ(lines.back(), (Line{kNetworkLine, kLinePlain}));
+  EXPECT_EQ(lines.back(), (Line{kNetworkLine, kLineRed}));
   EXPECT_FALSE(HasLineStarting(lines, "下载 ", kLineBlue));  // not "下载 0 只,…,下载正确"
   CADORecordset totals(&builder_.Market());
   EXPECT_TRUE(totals.Open("SELECT 1 FROM TotalBuySell") && totals.IsEof());
@@ -461,9 +461,39 @@ TEST_F(ExchangeDayTest, ARedownloadThatCompletesADayCountsEveryStoredRow) {
       [&] { return days->rowCount() == 1 && days->item(0, 2)->text() == QString::number(all); }));
 }
 
+// A board's bulletin that answers 500, or comes cut, may have named stocks the day
+// never saw: what the others named is stored, and the day waits for the next download.
+TEST_F(ExchangeDayTest, ABulletinThatFailsOrComesCutLeavesTheDayIncompleteUntilItIsReadWhole) {
+  const ExchangeDayModel model = MakeExchangeDay(kDay);
+  Serve(model);
+  const std::string growth = SzseBulletinTarget(model.boards[2].market, model.date);
+  FixtureResponse cut = FixtureResponse::Ok(RenderSzseBulletin(model, model.boards[2]), "text/plain");
+  cut.closeMidBody = true;
+  auto page = MakePage();
+  for (const FixtureResponse& fault : {FixtureResponse::Status(500, "oops"), cut}) {
+    server_.Route(growth, fault);
+    page->OnClearLog();
+    DownloadChosenDay(*page);
+    const std::vector<Line> lines = Lines(*page);
+    EXPECT_GE(IndexOf(lines, "深圳创业板交易公开信息：没有Velkor数据或网页数据有变", kLineRed), 0);
+    EXPECT_FALSE(HasLineStarting(lines, "下载 ", kLineBlue));
+    EXPECT_GE(IndexOf(lines, std::string(kDay) + "数据需要重新下载!!!!!!!", kLineRed), 0);
+    CADORecordset status(&builder_.Market());
+    ASSERT_TRUE(status.Open("SELECT Complete FROM DayStatus WHERE SB_Date=?", {std::string(kDay)}));
+    ASSERT_FALSE(status.IsEof());
+    int complete = -1;
+    status.GetFieldValue("Complete", complete);
+    EXPECT_EQ(complete, 0);
+    EXPECT_FALSE(page->Engine()->IsDayStored(kDay));  // a run fetches it again
+  }
+  Serve(model);
+  DownloadChosenDay(*page);
+  EXPECT_TRUE(page->Engine()->IsDayStored(kDay));
+}
+
 TEST_F(ExchangeDayTest, ADayNoSourceAnsweredIsNeitherASuccessNorEnded) {
   server_.Stop();
   auto page = MakePage();
   DownloadChosenDay(*page);
-  EXPECT_EQ(Lines(*page).back(), (Line{kNetworkLine, kLinePlain}));  // not "下载 0 只,…,下载正确"
+  EXPECT_EQ(Lines(*page).back(), (Line{kNetworkLine, kLineRed}));  // not "下载 0 只,…,下载正确"
 }
