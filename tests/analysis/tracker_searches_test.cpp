@@ -182,14 +182,16 @@ TEST_F(TrackerSearchTest, ExactSearchOfAnEmptyNameListsNothing) {
   EXPECT_EQ(FileBytes(), ToGbk(" 追踪敢死队： \n"));
 }
 
-TEST_F(TrackerSearchTest, ExactSearchKeepsTheListWhenTheQueryFails) {
+TEST_F(TrackerSearchTest, ExactSearchKeepsTheListAndTheFileWhenTheQueryFails) {
+  folder_.WriteFile(kFile, "an older search");
   const TrackerSearchResult result = SearchBranch(closed_, clock_, kX);
   EXPECT_EQ(result.status, TrackerSearchResult::Status::QueryFailed);
   EXPECT_FALSE(result.lines.has_value());
   EXPECT_FALSE(result.countText.has_value());
   EXPECT_FALSE(result.averageText.has_value());
   ExpectQueryFailedBox();
-  EXPECT_EQ(FileBytes(), ToGbk(BranchFileHeader(kX)));  // the header only
+  EXPECT_EQ(FileBytes(), "an older search");
+  EXPECT_FALSE(result.fileWritten);
 }
 
 TEST(TrackerSearchFileTest, AnUnwritableFileStillFillsTheList) {

@@ -85,5 +85,12 @@ class RecordingChartLink final : public ChartLink {
 class RecordingStatusBar final : public IStatusBar {
  public:
   void SetPaneText(int pane, const std::string& text) override { texts.emplace_back(pane, text); }
+  // The last text written to pane 1 ("" before any).
+  std::string Pane1() const {
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+      if (it->first == 1) return it->second;
+    }
+    return {};
+  }
   std::vector<std::pair<int, std::string>> texts;
 };
