@@ -242,7 +242,8 @@ TrackerSearchResult Commit(Outcome outcome) {
   // A failed search leaves the file of the search before: a streamed file's
   // temporary file goes with it.
   if (result.writesFile && result.status == TrackerSearchResult::Status::Done) {
-    result.fileWritten = outcome.file ? outcome.file->Commit() : ReplaceFileContents(TrackerFilePath(), result.fileBytes);
+    result.fileWritten =
+        outcome.file ? outcome.file->Commit() : ReplaceFileContents(TrackerFilePath(), result.fileBytes);
     if (!result.fileWritten) MessageBox(kFileOpenErrorText, kTrackerCaption, MB_OK | MB_ICONWARNING);
   }
   return result;

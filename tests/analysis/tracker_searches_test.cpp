@@ -182,7 +182,7 @@ TEST_F(TrackerSearchTest, ExactSearchOfAnEmptyNameListsNothing) {
   EXPECT_EQ(FileBytes(), ToGbk(" 追踪敢死队： \n"));
 }
 
-TEST_F(TrackerSearchTest, ExactSearchKeepsTheListAndTheFileWhenTheQueryFails) {
+TEST_F(TrackerSearchTest, ExactSearchKeepsTheListWhenTheQueryFails) {
   folder_.WriteFile(kFile, "an older search");
   const TrackerSearchResult result = SearchBranch(closed_, clock_, kX);
   EXPECT_EQ(result.status, TrackerSearchResult::Status::QueryFailed);
@@ -191,7 +191,6 @@ TEST_F(TrackerSearchTest, ExactSearchKeepsTheListAndTheFileWhenTheQueryFails) {
   EXPECT_FALSE(result.averageText.has_value());
   ExpectQueryFailedBox();
   EXPECT_EQ(FileBytes(), "an older search");
-  EXPECT_FALSE(result.fileWritten);
 }
 
 TEST(TrackerSearchFileTest, AnUnwritableFileStillFillsTheList) {

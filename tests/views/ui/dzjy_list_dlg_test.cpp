@@ -164,9 +164,7 @@ TEST_F(DzjyListTest, AListingThatCannotBeReadLeavesNoLineOfTheOneBefore) {
   auto page = MakePage();
   ASSERT_TRUE(builder_.Market().Execute("DROP TABLE DZJY"));
   Pick(*page, 2024, 5, 14);
-  EXPECT_EQ(List(*page)->GetItemCount(), 0);
-  EXPECT_TRUE(Edit(*page, 1000).isEmpty());
-  EXPECT_EQ(page->ListedDay(), "");
+  EXPECT_TRUE(List(*page)->GetItemCount() == 0 && Edit(*page, 1000).isEmpty() && page->ListedDay().empty());
   EXPECT_EQ(status_.Pane1(), "查询失败，请重试");
 }
 

@@ -133,7 +133,6 @@ TEST_F(StockScoreDlgTest, WeekendAndSameDayPicksChangeNothing) {
   EXPECT_EQ(List(*page)->GetItemCount(), 0);
 }
 
-// No score of the day before stays under a day that cannot be read; pane 1 says so.
 TEST_F(StockScoreDlgTest, AnUnreadableDayEmptiesTheListAndTellsPaneOne) {
   RecordingStatusBar bar;
   PageRegistry::Instance().Publish<IStatusBar>(PageSlot::StatusBar, &bar);
@@ -142,8 +141,7 @@ TEST_F(StockScoreDlgTest, AnUnreadableDayEmptiesTheListAndTellsPaneOne) {
   ASSERT_EQ(List(*page)->GetItemCount(), 2);
   ASSERT_TRUE(builder_.Market().Execute("DROP TABLE StockInfo"));
   Pick(*page, 2024, 5, 13);
-  EXPECT_EQ(List(*page)->GetItemCount(), 0);
-  EXPECT_EQ(page->ShownDay(), "");
+  EXPECT_TRUE(List(*page)->GetItemCount() == 0 && page->ShownDay().empty());
   EXPECT_EQ(bar.Pane1(), "查询失败，请重试");
   GuiDriver::FindAs<QPushButton>(page.get(), 1003)->click();
   EXPECT_TRUE(GuiDriver::FindAs<QPushButton>(page.get(), 1003)->isEnabled());
