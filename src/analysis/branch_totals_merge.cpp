@@ -378,9 +378,14 @@ BranchMergeResult MergeBranchTotals(CADODataBase& db, std::span<const StockDayKe
     if (errorText.empty()) errorText = stretch.Error();
   }
   stretches.clear();
+  // Totals that miss a line are no result: nothing is shown or appended to the file.
+  if (result.queryFailed) {
+    totals.Clear();
+    ShowQueryFailed(errorText);
+    return result;
+  }
   totals.SortByTimes();
   result.view = ShowBranchTotals(totals, marks);
-  if (result.queryFailed) ShowQueryFailed(errorText);
   return result;
 }
 

@@ -128,14 +128,15 @@ bool SortBranchTotalsByColumn(TrackerBranchTotals& totals, int column);
 struct BranchMergeResult {
   BranchTotalsView view;
   int mergedLines = 0;       // result lines loaded
-  bool queryFailed = false;  // some line's query failed (the message was shown once)
+  bool queryFailed = false;  // some line's query failed (the message was shown once; no rows)
 };
 
 // The merge: N = the integer value of `countText` (empty or no number: 0), at most
 // the number of `lines`. `totals` is cleared, the first N lines' stock-days are
 // loaded from `db` (each folding its seats), the totals sorted by times and shown
 // (ShowBranchTotals). A line whose query fails adds nothing and the merge goes on;
-// "数据库查询失败!" is then shown once at the end.
+// "数据库查询失败!" is then shown once at the end, and the merge shows and writes
+// nothing (`totals` cleared, no rows, the file as it was).
 // The number of lines a merge loads: the integer value of `countText` (empty or no
 // number: 0), at most `lineCount`.
 std::size_t MergedLineCount(const std::string& countText, std::size_t lineCount);

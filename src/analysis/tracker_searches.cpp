@@ -209,8 +209,8 @@ const std::string& BuySellColumns() {
 // What a search decided, before anything is shown or written.
 struct Outcome {
   TrackerSearchResult result;
-  // A streaming search's file, its lines written as they came (the header is in
-  // result.fileBytes too, for a query that fails).
+  // A streaming search's file, its lines written as they came; renamed over the
+  // file only when the search went through.
   std::unique_ptr<FileReplacement> file;
   std::string refusalText;     // Refused: the message
   std::string refusalCaption;
@@ -239,13 +239,12 @@ TrackerSearchResult Commit(Outcome outcome) {
     case TrackerSearchResult::Status::Done:
       break;
   }
-  if (result.writesFile) {
-    const bool streamed = outcome.file && result.status == TrackerSearchResult::Status::Done;
-    result.fileWritten = streamed ? outcome.file->Commit() : ReplaceFileContents(TrackerFilePath(), result.fileBytes);
-    outcome.file.reset();
-    if (!result.fileWritten && result.status == TrackerSearchResult::Status::Done) {
-      MessageBox(kFileOpenErrorText, kTrackerCaption, MB_OK | MB_ICONWARNING);
-    }
+  // A failed search leaves the file of the search before: a streamed file's
+  // temporary file goes with it.
+  if (result.writesFile && result.status == TrackerSearchResult::Status::Done) {
+    result.fileWritten =
+        outcome.file ? outcome.file->Commit() : ReplaceFileContents(TrackerFilePath(), result.fileBytes);
+    if (!result.fileWritten) MessageBox(kFileOpenErrorText, kTrackerCaption, MB_OK | MB_ICONWARNING);
   }
   return result;
 }

@@ -262,7 +262,10 @@ bool BlockTradeListing::RunTradeQuery(CADODataBase& db, const BlockTradeQuery& q
 bool BlockTradeListing::RunAndFill(CADODataBase& db, const BlockTradeQuery& query, PremiumColours mode,
                                    const BranchMarks& marks, bool totalsWhenEmpty) {
   std::vector<BlockTradeRecord> rows;
-  if (!ReadBlockTrades(db, query, rows)) return false;
+  if (!ReadBlockTrades(db, query, rows)) {
+    Clear();
+    return false;
+  }
   Fill(rows, mode, marks);
   if (added_ > 0 || totalsWhenEmpty) AppendTotals(added_);
   return true;

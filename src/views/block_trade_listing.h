@@ -133,8 +133,8 @@ class BlockTradeListing {
 
   // The day listing: the trades of `day` ordered StockCode, RowNumber, rowid,
   // premium colours of the day listing, and a totals block over the lines when
-  // there is at least one. False when the query fails: the lines are then left
-  // as they were.
+  // there is at least one. False when the query fails: no line is left then, so
+  // nothing of an earlier listing is totalled or shown under the new one.
   bool ShowDay(CADODataBase& db, const std::string& day, const BranchMarks& marks);
   // A search listing: as ShowDay, with the premium colours reversed, and the
   // totals block appended even over 0 lines.

@@ -86,7 +86,7 @@ class CDailyListModel {
   // teams and the branch marks, then reads the day's rows in stored order, building
   // the margin lines, the watched-branch lines, the day rows and the team hits.
   // False when the day's query failed: the side lists and g_DayRows are empty then
-  // and the loaded day stays what it was (the page keeps its day list). A day without
+  // and the loaded day stays what it was (the page shows no day then). A day without
   // rows is a success with empty lists. Sort and rewrite follow separately
   // (SortDayRows, RefreshDayList).
   bool LoadDayList(const std::string& day);

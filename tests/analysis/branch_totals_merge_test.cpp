@@ -345,15 +345,15 @@ TEST_F(BranchTotalsMergeTest, LoadsAfterAMergeGrowTheTotalsAndAHeaderClickShowsT
   EXPECT_NE(file.find(BlockHeaderUtf8(), 1), std::string::npos);  // a second block
 }
 
-TEST_F(BranchTotalsMergeTest, AFailingQueryIsReportedOnceAndTheMergeGoesOn) {
+TEST_F(BranchTotalsMergeTest, AFailingQueryIsReportedOnceAndTheMergeShowsAndWritesNothing) {
   db_.AddListing("2017-02-06", "600001", "股票甲", "", 1, 10, 1000, Seats("甲", 100, 1), Seats("乙", 1, 100));
   ASSERT_TRUE(db_.Market().Execute("DROP TABLE StockInfo"));
   const BranchMergeResult result =
       Merge({Line("600001", "2017-02-06"), Line("600001", "2017-02-06")}, "2");
   EXPECT_TRUE(result.queryFailed);
   EXPECT_EQ(result.mergedLines, 0);
-  EXPECT_EQ(result.view.rows.size(), 2u);
-  EXPECT_EQ(FileUtf8(), BlockHeaderUtf8());
+  EXPECT_TRUE(result.view.rows.empty());
+  EXPECT_EQ(FileUtf8(), "");
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.rfind("数据库查询失败!\n", 0), 0u) << boxes[0].text;

@@ -183,13 +183,14 @@ TEST_F(TrackerSearchTest, ExactSearchOfAnEmptyNameListsNothing) {
 }
 
 TEST_F(TrackerSearchTest, ExactSearchKeepsTheListWhenTheQueryFails) {
+  folder_.WriteFile(kFile, "an older search");
   const TrackerSearchResult result = SearchBranch(closed_, clock_, kX);
   EXPECT_EQ(result.status, TrackerSearchResult::Status::QueryFailed);
   EXPECT_FALSE(result.lines.has_value());
   EXPECT_FALSE(result.countText.has_value());
   EXPECT_FALSE(result.averageText.has_value());
   ExpectQueryFailedBox();
-  EXPECT_EQ(FileBytes(), ToGbk(BranchFileHeader(kX)));  // the header only
+  EXPECT_EQ(FileBytes(), "an older search");
 }
 
 TEST(TrackerSearchFileTest, AnUnwritableFileStillFillsTheList) {

@@ -85,5 +85,9 @@ class RecordingChartLink final : public ChartLink {
 class RecordingStatusBar final : public IStatusBar {
  public:
   void SetPaneText(int pane, const std::string& text) override { texts.emplace_back(pane, text); }
+  std::string Pane1() const {  // the last text of pane 1 ("" before any)
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) if (it->first == 1) return it->second;
+    return {};
+  }
   std::vector<std::pair<int, std::string>> texts;
 };

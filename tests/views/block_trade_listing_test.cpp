@@ -82,14 +82,14 @@ TEST_F(BlockTradeListingTest, DayWithoutTradesListsNothingAndNoTotals) {
   EXPECT_EQ(listing_.AddedCount(), 0);
 }
 
-TEST_F(BlockTradeListingTest, FailedQueryLeavesTheLinesAsTheyWere) {
+TEST_F(BlockTradeListingTest, FailedQueryLeavesNoLineOfTheListingBefore) {
   Trade("2024-05-15", "600000", 1, 1000);
   ASSERT_TRUE(listing_.ShowDay(Db(), "2024-05-15", marks_));
-  const std::vector<BlockTradeLine> before = listing_.Lines();
   Db().Close();
   EXPECT_FALSE(listing_.ShowDay(Db(), "2024-05-14", marks_));
+  EXPECT_TRUE(listing_.Lines().empty());
+  EXPECT_EQ(listing_.AddedCount(), 0);
   EXPECT_FALSE(listing_.RunTradeQuery(Db(), StockCodeTradesQuery("600000"), marks_));
-  EXPECT_EQ(listing_.Lines(), before);
   EXPECT_FALSE(DayHasTrades(Db(), "2024-05-15"));
   bool ok = true;
   EXPECT_EQ(NewestTradeDay(Db(), &ok), std::nullopt);

@@ -5,14 +5,6 @@
 #include "platform/pages/main_window_iface.h"
 #include "platform/page_registry.h"
 
-namespace {
-
-void SetStatusPane(const std::string& text) {
-  if (auto* bar = PageRegistry::Instance().Get<IStatusBar>(PageSlot::StatusBar)) bar->SetPaneText(1, text);
-}
-
-}  // namespace
-
 PageSearch::~PageSearch() { End(); }
 
 void PageSearch::Begin(bool paneTold) {
@@ -39,18 +31,4 @@ void PageSearch::Fail(const std::function<void()>& failed) {
   End();
   if (failed) failed();
   if (!PageRegistry::Instance().IsClosing()) SetStatusPane(kSearchFailedText);
-}
-
-void StatusPaneNotice::Show(const std::string& text) {
-  noticeShown_ = false;
-  SetStatusPane(text);
-}
-
-void StatusPaneNotice::ShowNotice(const std::string& text) {
-  SetStatusPane(text);
-  noticeShown_ = true;
-}
-
-void StatusPaneNotice::ResultShown() {
-  if (noticeShown_) Show(kWorkingPaneText);
 }

@@ -9,13 +9,13 @@
 #include <string>
 #include <utility>
 
+#include "controls/ui/page_widgets.h"
 #include "platform/background_search.h"
+#include "platform/pages/main_window_iface.h"
 
 // Pane 1 while a search runs, unless the page already told the user something there;
 // afterwards the pane shows its own text again.
 inline constexpr const char* kSearchRunningText = "正在查询，请稍候......";
-// Pane 1 after a search that failed (its computation threw, or no thread could run it).
-inline constexpr const char* kSearchFailedText = "查询失败，请重试";
 
 class PageSearch {
  public:
@@ -68,17 +68,4 @@ class PageSearch {
   BackgroundSearch search_;
   bool busyShown_ = false;
   bool paneShown_ = false;
-};
-
-// Pane 1 of the status bar as one page writes it. A notice, such as a shortage of days,
-// stays until the page next shows a result, which gives the pane back its own text;
-// any other line the page writes replaces it.
-class StatusPaneNotice {
- public:
-  void Show(const std::string& text);        // an ordinary line
-  void ShowNotice(const std::string& text);  // a line that lasts until ResultShown
-  void ResultShown();
-
- private:
-  bool noticeShown_ = false;
 };

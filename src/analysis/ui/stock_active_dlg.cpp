@@ -311,9 +311,18 @@ void CStockActiveDlg::OnDatePicked(const std::string& day) {
 
 void CStockActiveDlg::ShowDayTotals(const std::string& day) {
   const DayTotalsResult result = ::ShowDayTotals(Market(), day);
-  // No row, or a read that failed (the page also fills at start-up, where a database
-  // that cannot be read has already said so): the edits keep what they show.
+  // A read that failed shows no totals of another day under this one; it gives no box
+  // (the page also fills at start-up, where a database that cannot be read has already
+  // said so). A day without a row keeps what the edits show.
+  if (result.status == DayTotalsStatus::QueryFailed) {
+    m_strTotalsDay.clear();
+    for (auto& group : m_GroupEdits) {
+      for (QLineEdit* edit : group) edit->clear();
+    }
+    return m_totalsPane.SearchFailed();
+  }
   if (result.status != DayTotalsStatus::Found) return;
+  m_totalsPane.ResultShown();
   m_strTotalsDay = day;
   for (int g = 0; g < 3; ++g) {
     const DayTotalsGroup& group = result.totals.groups[static_cast<std::size_t>(g)];

@@ -96,4 +96,5 @@ class CStockActiveDlg : public CServicedPage, public IStockActivePage {
   int choice_ = 0;  // the user's combo index (TimeSel)
   std::string m_strTotalsDay;
   StatusPaneNotice m_pane;  // pane 1: a shortage of days lasts until a ranking is shown
+  StatusPaneNotice m_totalsPane;  // pane 1: a failed read of a day's totals, until totals show
 };

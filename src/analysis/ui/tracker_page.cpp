@@ -449,6 +449,12 @@ std::vector<TrackerLine> CTrackerPage::ResultLines(std::size_t limit) const {
 }
 
 bool CTrackerPage::ApplyResult(const TrackerSearchResult& result, ColorListBoxBatch* batch) {
+  // After a failed query no older result is shown (its message was the search's one);
+  // lines streamed before the read broke off are no result either: they go with it.
+  if (result.status == TrackerSearchResult::Status::QueryFailed) {
+    ClearFailedSearch();
+    return false;
+  }
   if (result.lines) {
     ColorListBoxBatch lines = batch != nullptr ? std::move(*batch) : ResultBatch(*result.lines);
     if (result.streamedLines > 0) {
@@ -461,12 +467,7 @@ bool CTrackerPage::ApplyResult(const TrackerSearchResult& result, ColorListBoxBa
   if (result.countText) SetEditText(m_CountEdit, *result.countText);
   if (result.largeCountText) SetEditText(m_LargeEdit, *result.largeCountText);
   if (result.averageText) SetEditText(m_AverageEdit, *result.averageText);
-  // After a failed query the old lines are not shown again: one message per action.
-  // Lines streamed before the read broke off are no result either: they go with it.
-  if (result.status == TrackerSearchResult::Status::QueryFailed) {
-    if (m_bStreamStarted) m_ResultList->ResetContent();
-    return false;
-  }
+  if (result.status == TrackerSearchResult::Status::Done) m_pane.ResultShown();
   if (result.showFirstResult) ShowFirstResult();
   return result.status == TrackerSearchResult::Status::Done;
 }
@@ -516,7 +517,10 @@ void CTrackerPage::SearchInBackground(std::function<TrackerSearchResult(TrackerL
       [this, showFirst](PreparedSearch& prepared) {
         if (ApplyResult(prepared.result, &prepared.lines) && showFirst) ShowFirstResult();
       },
-      [this] { ClearResultList(); });
+      [this] {
+        ClearResultList();
+        ClearStockDay();
+      });
 }
 
 void CTrackerPage::ClearResultList() {
@@ -529,6 +533,21 @@ void CTrackerPage::ClearResultList() {
 void CTrackerPage::ClearSeatList() {
   g_TrackerBranchTotals.Clear();
   m_SeatList->DeleteAllItems();
+}
+
+void CTrackerPage::ClearStockDay() {
+  m_StockDay.Clear();
+  for (QLineEdit* edit : {m_StockNameEdit, m_StockCodeEdit, m_CloseEdit, static_cast<QLineEdit*>(m_ChangeEdit),
+                          m_ReasonEdit}) {
+    edit->clear();
+  }
+  ClearSeatList();
+}
+
+void CTrackerPage::ClearFailedSearch() {
+  ClearResultList();
+  ClearStockDay();
+  m_pane.SearchFailed();
 }
 
 void CTrackerPage::AddStreamedLines(ColorListBoxBatch& lines) {
@@ -643,9 +662,13 @@ void CTrackerPage::ShowLineStockDay(int line) {
   std::string error;
   if (!LoadStockDay(Market(), LineRole(line, kLineCodeRole), LineRole(line, kLineDateRole), m_StockDay,
                     g_TrackerBranchTotals, &error)) {
+    // Not the stock-day shown before under this line.
+    ClearStockDay();
     ShowQueryFailed(error);
+    return m_pane.SearchFailed();
   }
   ShowStockDay(m_StockDay);
+  m_pane.ResultShown();
 }
 
 void CTrackerPage::ShowStockDay(const StockDayDetail& detail) {
@@ -748,7 +771,8 @@ void CTrackerPage::OnMergeData() {
       },
       [this](MergedTotals& merge) {
         g_TrackerBranchTotals = std::move(merge.totals);
-        FillSeatList(merge.result.view.rows);
+        FillSeatList(merge.result.view.rows);  // none after a failed read
+        m_pane.SearchEnded(!merge.result.queryFailed);
       },
       [this] { ClearSeatList(); });
 }
@@ -771,7 +795,10 @@ void CTrackerPage::OnHotStockRanking() {
         market->InterruptWhenClosing();
         return BuildHotStockRanking(*market, team1);
       },
-      [this](HotStockResult& result) { FillSeatList(result.rows, kHotStockColumns); },
+      [this](HotStockResult& result) {
+        FillSeatList(result.rows, kHotStockColumns);
+        m_pane.SearchEnded(!result.queryFailed);
+      },
       [this] { ClearSeatList(); });
 }
 
@@ -838,8 +865,11 @@ void CTrackerPage::OnTeamSearchFinished(std::uint64_t job, const TeamSearchSumma
   if (m_ResultList->GetCount() == 0) {
     for (QLineEdit* edit : {m_CountEdit, m_LargeEdit, m_AverageEdit}) edit->clear();
   }
-  // Days whose query failed were skipped; the search says so once, at its end.
-  if (!summary.errorText.empty()) MessageBox(summary.errorText, kTrackerCaption, MB_OK | MB_ICONWARNING);
+  // A day whose query failed was skipped: the lines miss it, so none of them stays.
+  // The search says so once, at its end.
+  if (summary.errorText.empty()) return m_pane.ResultShown();
+  ClearFailedSearch();
+  MessageBox(summary.errorText, kTrackerCaption, MB_OK | MB_ICONWARNING);
 }
 
 void CTrackerPage::OnTeamSearchFailed(std::uint64_t job, const std::string& text) {
@@ -850,6 +880,7 @@ void CTrackerPage::OnTeamSearchFailed(std::uint64_t job, const std::string& text
   }
   if (!current) return;
   m_nJobId = 0;
+  ClearFailedSearch();
   MessageBox(text, kTrackerCaption, MB_OK | MB_ICONWARNING);
 }
 

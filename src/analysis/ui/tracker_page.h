@@ -10,8 +10,11 @@
 // searches, a line's stock-day, the seat list's sort, the team search, and a branch,
 // code or name handed over by another page, which pane 1 then tells); the lists stay
 // those of the running search (a streaming search runs until its last lines are
-// shown). A search that fails empties what its result would have filled and pane 1
-// says so. The team search streams its lines: a search started
+// shown). A search that fails at any moment (its query, a later part) leaves nothing
+// of an older result: it empties what its result would have filled (the list, its
+// figures and the stock-day with its seats, or the seat list for the merge and the hot
+// stocks) and pane 1 says so; the file keeps what it held. A stock-day that cannot be
+// read empties the stock-day alone. The team search streams its lines: a search started
 // after it ends it and drops its later lines.
 
 #include <array>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ui/page_widgets.h"
 #include "controls/ui/serviced_page.h"
 #include "storage/page_services.h"
 #include "analysis/stock_day_detail.h"
@@ -157,12 +161,16 @@ class CTrackerPage : public CServicedPage, public ITrackerPage {
   void SearchInBackground(std::function<TrackerSearchResult(TrackerLineSink*)> search, bool showFirst);
   void AddStreamedLines(ColorListBoxBatch& lines);
   // A failed search leaves no older result: the list and its figures are emptied, or
-  // the seat list and the totals it shows.
+  // the seat list and the totals it shows, or the stock-day's edits and seats.
   void ClearResultList();
   void ClearSeatList();
+  void ClearStockDay();
+  // All of them, for a search whose query failed; pane 1 says so.
+  void ClearFailedSearch();
   void FillResultList(ColorListBoxBatch lines);
   void AddResultLine(const TrackerLine& line);
-  // Loads and shows the stock-day of result line `line`.
+  // Loads and shows the stock-day of result line `line`; one that cannot be read
+  // empties the detail and pane 1 says so.
   void ShowLineStockDay(int line);
   void ShowStockDay(const StockDayDetail& detail);
   // Fills list 1113 under `columns` (the seat list's own titles unless told).
@@ -202,6 +210,7 @@ class CTrackerPage : public CServicedPage, public ITrackerPage {
   bool m_bSeatPressIsDoubleClick = false;
 
   std::unique_ptr<PageSearch> m_search;
+  StatusPaneNotice m_pane;  // pane 1: a failed search is told until a result is shown
   bool m_bStreamStarted = false;  // the running search's first lines replaced the list
 
   // The team search.

@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 
 #include "controls/ui/bitmap_button_ex.h"
+#include "platform/page_registry.h"
+#include "platform/pages/main_window_iface.h"
 #include "platform/ui/qt_convert.h"
 #include "storage/day_range.h"
 
@@ -148,4 +150,34 @@ ButtonBusyScope::ButtonBusyScope(QAbstractButton* button)
 ButtonBusyScope::~ButtonBusyScope() {
   button_->setEnabled(true);
   if (hadFocus_) button_->setFocus(Qt::OtherFocusReason);
+}
+
+void SetStatusPane(const std::string& text) {
+  if (auto* bar = PageRegistry::Instance().Get<IStatusBar>(PageSlot::StatusBar)) bar->SetPaneText(1, text);
+}
+
+void StatusPaneNotice::Show(const std::string& text) {
+  noticeShown_ = false;
+  SetStatusPane(text);
+}
+
+void StatusPaneNotice::ShowNotice(const std::string& text) {
+  SetStatusPane(text);
+  noticeShown_ = true;
+}
+
+void StatusPaneNotice::SearchFailed() {
+  if (!PageRegistry::Instance().IsClosing()) ShowNotice(kSearchFailedText);
+}
+
+void StatusPaneNotice::ResultShown() {
+  if (noticeShown_) Show(kWorkingPaneText);
+}
+
+void StatusPaneNotice::SearchEnded(bool shown) {
+  if (shown) {
+    ResultShown();
+  } else {
+    SearchFailed();
+  }
 }

@@ -97,6 +97,27 @@ class DayStepper {
 // Sets the text and shows it from its start, not from the cursor at its end.
 void SetEditTextFromStart(QLineEdit* edit, const std::string& text);
 
+// Pane 1 of the status bar, where a page tells what it does. UI thread.
+void SetStatusPane(const std::string& text);
+
+// Pane 1 as one page writes it. A notice, such as a shortage of days or a failed
+// search, stays until the page next shows a result, which gives the pane back its own
+// text; any other line the page writes replaces it.
+class StatusPaneNotice {
+ public:
+  void Show(const std::string& text);        // an ordinary line
+  void ShowNotice(const std::string& text);  // a line that lasts until ResultShown
+  // The notice kSearchFailedText (not while the program closes), once the page has
+  // emptied what the failed search would have filled.
+  void SearchFailed();
+  void ResultShown();
+  // A search's end: ResultShown when its result was shown, else SearchFailed.
+  void SearchEnded(bool shown);
+
+ private:
+  bool noticeShown_ = false;
+};
+
 // Keeps a button disabled while the page works for it, and enables it again when the
 // scope ends. Qt hands the focus of a button it disables on to the next control, so
 // Space would then press that one; a button that had the focus takes it back.

@@ -6,6 +6,9 @@
 
 // Pane 1's own text, which it shows whenever nothing is being told there.
 inline constexpr const char* kWorkingPaneText = "   工作状态: 运行中";
+// Pane 1 after a search that failed: its query failed, its computation threw or no
+// thread could run it. The page has emptied what the search would have filled.
+inline constexpr const char* kSearchFailedText = "查询失败，请重试";
 
 class IStatusBar {
  public:

@@ -360,17 +360,22 @@ void CDataDisplayDlg::LoadDayList(const std::string& day) {
   const COLORREF listBackground = FromQColor(m_listWatched->palette().color(QPalette::Base));
   for (ListLine& line : watched) line.colour = DarkenForContrast(line.colour, listBackground);
   FillList(m_listWatched, watched);
+  m_bDayUnread = !read;
   if (!read) {
-    // The day's rows could not be read: the side lists are empty, the day list keeps
-    // what it had.
+    // The day's rows could not be read: no list or stock of the day before stays under
+    // the new pick, and pane 1 says that the read failed.
     m_listSuggest->ResetContent();
+    m_listDay->ResetContent();
+    if (m_bStockShown) ClearStockDetail();
+    m_pane.SearchFailed();
     return;
   }
   m_strLoadedDate = m_model->LoadedDate();
   // The first stock's seats are coloured with the marks this load read.
   m_bInLoad = true;
   const auto loadEnds = qScopeGuard([this] { m_bInLoad = false; });
-  OnSortModeChange();
+  m_pane.ResultShown();
+  OnSortModeChange();  // its first stock may still fail to be read
 }
 
 void CDataDisplayDlg::RefreshDayList() {
@@ -385,8 +390,7 @@ void CDataDisplayDlg::RefreshDayList() {
     if (m_bStockShown) ClearStockDetail();
     return;
   }
-  m_listSeats->DeleteAllItems();
-  LoadStockRecord(Market(), m_strLoadedDate, first, m_record);
+  if (!LoadShownStock(first)) return;
   if (m_bInLoad) {
     ShowStockDetail(m_record, m_model->Marks());
   } else {
@@ -396,8 +400,11 @@ void CDataDisplayDlg::RefreshDayList() {
 
 void CDataDisplayDlg::OnSortModeChange() {
   const int mode = SortMode();
-  m_model->SortDayRows(mode);
-  RefreshDayList();
+  // After a failed read there is no day to sort: the lists and files stay as they are.
+  if (!m_bDayUnread) {
+    m_model->SortDayRows(mode);
+    RefreshDayList();
+  }
   if (mode < 0) return;
   g_Settings.SortMode = static_cast<std::uint8_t>(mode);
   // Every load comes here: only a mode the file does not hold yet is written.
@@ -415,7 +422,7 @@ void CDataDisplayDlg::OnDateTimeChange() {
   }
   m_strPickedDate = day;
   // Compared with the day on show: after a step the picker's last pick is stale.
-  if (day == m_strLoadedDate) return;
+  if (day == m_strLoadedDate && !m_bDayUnread) return;
   m_listDay->ResetContent();
   LoadDayList(day);
 }
@@ -465,10 +472,20 @@ std::string CDataDisplayDlg::SelectedCode(CColorListBox* list) const {
 }
 
 void CDataDisplayDlg::ShowStockOfLoadedDay(const std::string& code) {
-  if (code.empty()) return;
-  m_listSeats->DeleteAllItems();
-  LoadStockRecord(Market(), m_strLoadedDate, code, m_record);
+  if (code.empty() || !LoadShownStock(code)) return;
   ShowStockDetail(m_record);
+}
+
+bool CDataDisplayDlg::LoadShownStock(const std::string& code) {
+  m_listSeats->DeleteAllItems();
+  if (LoadStockRecord(Market(), m_strLoadedDate, code, m_record)) {
+    m_pane.ResultShown();
+    return true;
+  }
+  // Not the stock shown before, nor its file.
+  ClearStockDetail();
+  m_pane.SearchFailed();
+  return false;
 }
 
 void CDataDisplayDlg::OnDblclkDayList() { ShowStockOfLoadedDay(SelectedCode(m_listDay)); }

@@ -4,10 +4,13 @@
 // watched-branch trades and team hits. The day itself is CDailyListModel's; the
 // detail, seat rows, day search and files come from the views library. This page maps
 // their results into widgets and sends the user's clicks on to the other pages and the charting link.
+// A day or stock whose read fails shows nothing of the one before, writes no file, and
+// pane 1 says that the read failed.
 
 #include <memory>
 #include <string>
 
+#include "controls/ui/page_widgets.h"
 #include "controls/ui/serviced_page.h"
 #include "storage/page_services.h"
 #include "platform/clock.h"
@@ -101,6 +104,9 @@ class CDataDisplayDlg : public CServicedPage, public IDailyListPage {
 
   // Shows the stock `code` of the loaded day (empty seat list, record, detail).
   void ShowStockOfLoadedDay(const std::string& code);
+  // Reads the stock `code` of the loaded day into m_record; when the read fails, no
+  // stock is shown, pane 1 says so and false is returned.
+  bool LoadShownStock(const std::string& code);
   void ShowStockDetail(const StockDetailRecord& record, const BranchMarks& marks);
   void ClearStockDetail();
   void ClearBlockTradeSummary();
@@ -147,4 +153,6 @@ class CDataDisplayDlg : public CServicedPage, public IDailyListPage {
   int m_nLoads = 0;
   bool m_bStockShown = false;  // a stock's record is on show
   bool m_bInLoad = false;      // a day load is running
+  bool m_bDayUnread = false;   // the last day load failed: no day is shown
+  StatusPaneNotice m_pane;     // pane 1: a failed read is told until a day or stock shows
 };

@@ -226,7 +226,7 @@ void CDzjyListDlg::OnDateChange() {
 void CDzjyListDlg::ShowDay(const std::string& day) {
   BranchMarks marks;
   marks.Load(Custom());
-  if (!m_listing.ShowDay(Market(), day, marks)) return;
+  if (!m_listing.ShowDay(Market(), day, marks)) return ShowFailedListing();
   m_strListedDay = day;
   ShowLines();
 }
@@ -234,14 +234,22 @@ void CDzjyListDlg::ShowDay(const std::string& day) {
 void CDzjyListDlg::RunTradeQuery(const BlockTradeQuery& query) {
   BranchMarks marks;
   marks.Load(Custom());
-  if (!m_listing.RunTradeQuery(Market(), query, marks)) return;
+  if (!m_listing.RunTradeQuery(Market(), query, marks)) return ShowFailedListing();
   m_strListedDay.clear();
   ShowLines();
+}
+
+void CDzjyListDlg::ShowFailedListing() {
+  m_strListedDay.clear();
+  FillBlockTradeList(*m_list, m_listing.Lines());  // none
+  m_editRows->clear();
+  m_pane.SearchFailed();
 }
 
 void CDzjyListDlg::ShowLines() {
   FillBlockTradeList(*m_list, m_listing.Lines());
   m_editRows->setText(QString::number(m_listing.AddedCount()));
+  m_pane.ResultShown();
 }
 
 void CDzjyListDlg::OnTotalRows() {

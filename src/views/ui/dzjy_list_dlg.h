@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ui/page_widgets.h"
 #include "controls/ui/serviced_page.h"
 #include "storage/page_services.h"
 #include "platform/clock.h"
@@ -69,7 +70,7 @@ class CDzjyListDlg : public CServicedPage, public IDzjyListPage {
   void ShowSellerTrades(const std::string& branchName) override;
 
   int Days() const { return m_nDays; }
-  // The day whose listing is on the page; "" after a search.
+  // The day whose listing is on the page; "" after a search or a failed listing.
   const std::string& ListedDay() const { return m_strListedDay; }
   const BlockTradeListing& Listing() const { return m_listing; }
 
@@ -90,6 +91,9 @@ class CDzjyListDlg : public CServicedPage, public IDzjyListPage {
   void RunTradeQuery(const BlockTradeQuery& query);
   // Puts the listing's lines into the table.
   void ShowLines();
+  // After a listing whose query failed: no line, no count, no listed day; pane 1
+  // says that it failed.
+  void ShowFailedListing();
 
   CColorListCtrl* m_list = nullptr;      // 1136
   std::unique_ptr<DayStepper> m_days;
@@ -105,4 +109,5 @@ class CDzjyListDlg : public CServicedPage, public IDzjyListPage {
   BlockTradeListing m_listing;
   int m_nDays = 60;
   std::string m_strListedDay;
+  StatusPaneNotice m_pane;  // pane 1: a failed listing is told until lines show
 };

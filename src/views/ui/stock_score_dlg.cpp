@@ -87,11 +87,16 @@ void CStockScoreDlg::SetPickerDay(const std::string& day) { m_days->SetDay(day);
 bool CStockScoreDlg::ScoreDay(const std::string& day) {
   if (!m_scoring) m_scoring = std::make_unique<CStockScoring>(Market(), Clock());
   const std::optional<std::vector<StockScoreRow>> rows = m_scoring->ScoreDay(day);
-  if (!rows) return false;
   m_list->setUpdatesEnabled(false);
   const auto updateAgain = qScopeGuard([this] { m_list->setUpdatesEnabled(true); });
   m_list->DeleteAllItems();
   m_codes.clear();
+  if (!rows) {
+    // No scores of the day before under the new day: no day is shown.
+    m_strShownDay.clear();
+    m_pane.SearchFailed();
+    return false;
+  }
   for (const StockScoreRow& row : *rows) {
     const int r = m_list->InsertItem(m_list->GetItemCount(), row.texts[0]);
     for (int c = 1; c < StockScoreRow::kColumns; ++c) m_list->SetItemText(r, c, row.texts[c]);
@@ -101,6 +106,7 @@ bool CStockScoreDlg::ScoreDay(const std::string& day) {
     m_codes.push_back(row.code);
   }
   m_strShownDay = day;
+  m_pane.ResultShown();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ui/page_widgets.h"
 #include "controls/ui/serviced_page.h"
 #include "storage/page_services.h"
 #include "platform/ui/page.h"
@@ -36,8 +37,8 @@ class CStockScoreDlg : public CServicedPage {
 
   BOOL OnInitDialog() override;
 
-  // Fills the list with `day`'s scores; a day that cannot be read leaves the list.
-  // True when the list was filled.
+  // Fills the list with `day`'s scores; a day that cannot be read empties the list
+  // (no day is shown then) and pane 1 says so. True when the list was filled.
   bool ScoreDay(const std::string& day);
   void OnDateChange();
   void OnPrevDay();
@@ -62,4 +63,5 @@ class CStockScoreDlg : public CServicedPage {
   QDateEdit* m_datePicker = nullptr;  // m_days' picker
   std::string m_strShownDay;
   std::vector<std::string> m_codes;  // the stock code of each list row
+  StatusPaneNotice m_pane;           // pane 1: a failed read is told until a day shows
 };

@@ -166,6 +166,9 @@ TEST_F(StockActiveDlgTest, StartsWithTheLatestWeekdaysTotalsAndRanksNothing) {
   EXPECT_EQ(CellColour(Days(), 2, 5), RGB(0, 200, 0));
   EXPECT_EQ(SavedTimeSel(), "none");
   EXPECT_TRUE(MessageBoxHook::Instance().TakeRecorded().empty());
+  ASSERT_TRUE(builder_.Market().Execute("DROP TABLE TotalBuySell"));  // no totals of another day then
+  page.OnDayDblClk(1);
+  EXPECT_EQ(page.TotalsDay() + Edit(1000) + Edit(1003) + Edit(1013) + Edit(1022), "");
 }
 
 TEST_F(StockActiveDlgTest, TodayOnASundayRanksFridayByNetAndWritesTheFileAndTheChoice) {

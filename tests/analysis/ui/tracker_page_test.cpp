@@ -528,19 +528,38 @@ TEST_F(TrackerPageTest, TheButtonsRouteTeam1AndTheCodesToTheirSearches) {
   EXPECT_EQ(Results()->GetCount(), 2);
 }
 
-TEST_F(TrackerPageTest, AFailedQueryTellsOnceAndKeepsTheLines) {
+TEST_F(TrackerPageTest, AFailedQueryTellsOnceAndLeavesNothingOfTheSearchBefore) {
+  RecordingStatusBar bar;
+  PageRegistry::Instance().Publish<IStatusBar>(PageSlot::StatusBar, &bar);
   MakePage();
   page_->OnTrackBranch(kGuotai);
   Settle();
+  const std::string file = folder_.ReadFile(kTrackerFile);
   ASSERT_TRUE(g_ADODatabase.Execute("DROP TABLE StockInfo"));
   page_->OnTrackBranch(kZhongxin);
   Settle();
   const auto boxes = GuiDriver::TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.rfind("数据库查询失败!", 0), 0u) << boxes[0].text;
-  EXPECT_EQ(Results()->GetCount(), 4);
-  EXPECT_EQ(Text(1000), QStringLiteral("4"));
-  EXPECT_EQ(tabs_.calls, (std::vector<int>{2, 2}));
+  EXPECT_EQ(Results()->GetCount() + Seats()->GetItemCount(), 0);
+  for (int id : {1000, 1001, 1002, 1006, 1009, 1012, 1013, 1014}) EXPECT_TRUE(Text(id).isEmpty()) << id;
+  EXPECT_EQ(bar.Pane1(), "查询失败，请重试");
+  EXPECT_EQ(folder_.ReadFile(kTrackerFile), file);
+}
+
+TEST_F(TrackerPageTest, AStockDayOrTeamSearchThatCannotBeReadLeavesNoStockDay) {
+  MakePage();
+  for (const bool team : {false, true}) {
+    page_->OnTrackBranch(kGuotai);
+    Settle();
+    ASSERT_TRUE(g_ADODatabase.Execute("ALTER TABLE StockInfo RENAME TO Unread"));
+    if (team) GuiDriver::Click(page_.get(), 1131);
+    if (!team) GuiDriver::UserDoubleClick(Results()->viewport(), LineCentre(Results(), 1));
+    ASSERT_TRUE(GuiDriver::WaitUntil([&] { return !page_->IsTeamSearchRunning(); }, 10000));
+    EXPECT_EQ(GuiDriver::TakeBoxes().size(), 1u);
+    EXPECT_TRUE(Text(1006).isEmpty() && Seats()->GetItemCount() == 0) << team;
+    ASSERT_TRUE(g_ADODatabase.Execute("ALTER TABLE Unread RENAME TO StockInfo"));
+  }
 }
 
 // ---- the team search ----

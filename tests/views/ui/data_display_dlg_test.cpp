@@ -418,6 +418,25 @@ TEST_F(DataDisplayTest, ADayWithoutRowsShowsNoStock) {
   }
 }
 
+TEST_F(DataDisplayTest, AStockOrDayThatCannotBeReadShowsNothingOfTheOneBefore) {
+  Publish();
+  auto page = MakePage();
+  auto* day = List(*page, 1112);
+  const auto files = [this] { return folder_.ReadFile("临时文件/每日净买入排序.txt") + folder_.ReadFile("临时文件/个股成交明细.txt"); };
+  const std::string written = files();
+  ASSERT_TRUE(builder_.Market().Execute("ALTER TABLE StockInfo RENAME TO Unread"));
+  GuiDriver::UserDoubleClick(day->viewport(), LineCentre(day, 1));
+  EXPECT_TRUE(Text(*page, 1006).isEmpty() && Get<CColorListCtrl>(*page, 1113)->GetItemCount() == 0);
+  Pick(*page, 2024, 5, 13);
+  emit Get<QComboBox>(*page, 1005)->activated(1);  // no day to sort
+  EXPECT_TRUE(day->GetCount() == 0 && files() == written);
+  EXPECT_EQ(status_.Pane1(), "查询失败，请重试");
+  ASSERT_TRUE(builder_.Market().Execute("ALTER TABLE Unread RENAME TO StockInfo"));
+  Pick(*page, 2024, 5, 15);  // the day shown before the failed pick is read again
+  EXPECT_EQ(day->GetCount(), 3);
+  EXPECT_EQ(status_.Pane1(), kWorkingPaneText);
+}
+
 // ---- showing a stock ----
 
 TEST_F(DataDisplayTest, DoubleClicksShowTheLoadedDaysStockEvenAfterAWeekendPick) {

@@ -159,6 +159,15 @@ TEST_F(DzjyListTest, WeekendPickTellsPaneZeroAndKeepsTheList) {
   EXPECT_EQ(List(*page)->GetItemCount(), 5);
 }
 
+TEST_F(DzjyListTest, AListingThatCannotBeReadLeavesNoLineOfTheOneBefore) {
+  PageRegistry::Instance().Publish<IStatusBar>(PageSlot::StatusBar, &status_);
+  auto page = MakePage();
+  ASSERT_TRUE(builder_.Market().Execute("DROP TABLE DZJY"));
+  Pick(*page, 2024, 5, 14);
+  EXPECT_TRUE(List(*page)->GetItemCount() == 0 && Edit(*page, 1000).isEmpty() && page->ListedDay().empty());
+  EXPECT_EQ(status_.Pane1(), "查询失败，请重试");
+}
+
 TEST_F(DzjyListTest, PickingTheDayAgainAfterStepAndSearchListsIt) {
   auto page = MakePage();
   Pick(*page, 2024, 5, 13);

@@ -133,17 +133,17 @@ TEST_F(StockScoreDlgTest, WeekendAndSameDayPicksChangeNothing) {
   EXPECT_EQ(List(*page)->GetItemCount(), 0);
 }
 
-TEST_F(StockScoreDlgTest, AnUnreadableDayLeavesTheListAsItWas) {
+TEST_F(StockScoreDlgTest, AnUnreadableDayEmptiesTheListAndTellsPaneOne) {
+  RecordingStatusBar bar;
+  PageRegistry::Instance().Publish<IStatusBar>(PageSlot::StatusBar, &bar);
   auto page = MakePage();
   Pick(*page, 2024, 5, 14);
   ASSERT_EQ(List(*page)->GetItemCount(), 2);
   ASSERT_TRUE(builder_.Market().Execute("DROP TABLE StockInfo"));
   Pick(*page, 2024, 5, 13);
-  EXPECT_EQ(List(*page)->GetItemCount(), 2);
-  EXPECT_EQ(Cell(*page, 0, 2), "600000");
-  EXPECT_EQ(page->ShownDay(), "2024-05-14");
+  EXPECT_TRUE(List(*page)->GetItemCount() == 0 && page->ShownDay().empty());
+  EXPECT_EQ(bar.Pane1(), "查询失败，请重试");
   GuiDriver::FindAs<QPushButton>(page.get(), 1003)->click();
-  EXPECT_EQ(List(*page)->GetItemCount(), 2);
   EXPECT_TRUE(GuiDriver::FindAs<QPushButton>(page.get(), 1003)->isEnabled());
   EXPECT_TRUE(GuiDriver::TakeBoxes().empty());
 }
