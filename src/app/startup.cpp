@@ -235,8 +235,14 @@ bool OpenDatabaseWithSchema(CADODataBase& db, const std::string& path, bool (*en
     return refuse("数据库无法使用", path, "不是Velkor Desk的数据库，未做改动",
                   "another program's database (its tables are none of ours): left untouched");
   }
+  const bool hadLog = fs::exists(path + "-wal", ec);
+  const bool hadIndex = fs::exists(path + "-shm", ec);
   if (!db.Open(ConnectionStringFor(path), "", "")) {
     error = WriteErrorOf(db.GetLastError(), FolderOf(path));
+    if (error == ENOSPC) {  // what the failed open began beside the file takes the last room
+      if (!hadIndex) ::unlink((path + "-shm").c_str());
+      if (!hadLog && fs::file_size(path + "-wal", ec) == 0) ::unlink((path + "-wal").c_str());
+    }
     return error == 0 ? false : unwritable(path, error);
   }
   if (!ensureSchema(db)) {

@@ -154,6 +154,7 @@ TEST_F(StartupTest, ADatabaseThatCannotBeMadeOrOpenedForWantOfRoomIsNamedWithout
     EXPECT_EQ(status, 0) << existing;
     EXPECT_EQ(folder.Exists("CJHB.mdb"), existing);
     EXPECT_EQ(folder.ReadFile("CJHB.mdb"), bytes);
+    EXPECT_FALSE(folder.Exists("CJHB.mdb-shm") || folder.Exists("CJHB.mdb-wal"));
   }
 }
 
