@@ -173,7 +173,8 @@ std::string ChildPathChain(const std::string& parent, std::initializer_list<std:
 int RemoveStaleChartTemporaryFiles(const ChartFolder& folder) {
   if (!folder.ok()) return 0;
   const std::string t0002 = ChildPath(folder.folder, "T0002");
-  return RemoveStaleTemporaryFiles(ChildPath(t0002, "blocknew")) + RemoveStaleTemporaryFiles(ChildPath(t0002, "signals"));
+  return RemoveStaleTemporaryFiles(ChildPath(t0002, "blocknew")) +
+         RemoveStaleTemporaryFiles(ChildPath(t0002, "signals"));
 }
 
 bool FolderExists(const std::string& path) {

@@ -188,9 +188,8 @@ TEST_F(StartupTest, ALogBesideARestoredBackupIsRefusedLeavingBothWhileBesideItsO
   folder.WriteFile("CJHB.mdb", own);
   ASSERT_EQ(OpenCjhbDatabase(&reason), 0) << reason;
   CADORecordset rs(&g_ADODatabase);
-  ASSERT_TRUE(rs.Open("SELECT COUNT(*) FROM StockInfo WHERE SB_Date = ?", {"2017-02-08"}));
   int rows = 0;
-  rs.GetFieldValue(0, rows);
+  EXPECT_TRUE(rs.Open("SELECT COUNT(*) FROM StockInfo WHERE SB_Date = '2017-02-08'") && rs.GetFieldValue(0, rows));
   EXPECT_EQ(rows, 40);
 }
 

@@ -187,9 +187,8 @@ TEST(RemoveStaleChartTemporaryFiles, TheBlockAndDataListFoldersLoseThoseOfEndedW
   wine.MakeFolder("T0002/signals");
   const std::string tag = ".velkor-tmp" + std::to_string(EndedProcessId()) + ".0";
   const std::string live = "T0002/blocknew/blocknew.cfg.velkor-tmp" + std::to_string(getpid()) + ".1";
-  for (const std::string& name : {"T0002/blocknew/ZUVZXG.blk" + tag, "T0002/signals/datacfg.dat" + tag, live}) {
+  for (const std::string& name : {"T0002/blocknew/ZUVZXG.blk" + tag, "T0002/signals/datacfg.dat" + tag, live})
     wine.Write(name, "x");
-  }
   EXPECT_EQ(RemoveStaleChartTemporaryFiles(ResolveChartFolder(wine.LinuxTdxDir(), {})), 2);
   EXPECT_TRUE(wine.Exists(live));
 }

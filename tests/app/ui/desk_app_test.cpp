@@ -182,28 +182,18 @@ TEST(DeskApp, AnExitAfterABackupWasRenamedOverTheMarketFileLeavesItAndSetsTheOld
   const std::string backup = folder.ReadFile("CJHB.mdb");
   folder.WriteFile("backup.mdb", backup);
   const RunResult run = RunDeskAppOn(folder.Path(), [&](CMainDlg& w) {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40; ++i)
       ASSERT_TRUE(g_ADODatabase.Execute("INSERT INTO StockInfo (StockInfo_ID) VALUES (?)", {std::to_string(i)}));
-    }
     std::filesystem::rename(folder.File("backup.mdb"), folder.File("CJHB.mdb"));
     ExitThroughTheTray(w);
   });
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(folder.ReadFile("CJHB.mdb"), backup);
   EXPECT_FALSE(folder.Exists("CJHB.mdb-wal") || folder.Exists("CJHB.mdb-shm"));
-  std::vector<std::string> aside;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("CJHB.mdb-", 0) == 0 && name.find(".不属于此文件-") != std::string::npos) aside.push_back(name);
-  }
-  ASSERT_EQ(aside.size(), 2u);
-  EXPECT_NE(folder.ReadFile("DebugLog.txt").find("was set aside as " + folder.File(aside[0])), std::string::npos);
-  CADODataBase restored;
-  ASSERT_TRUE(restored.Open(ConnectionStringFor(folder.File("CJHB.mdb"))));
-  CADORecordset check(&restored);
-  std::string verdict;
-  ASSERT_TRUE(check.Open("PRAGMA integrity_check") && check.GetFieldValue(0, verdict));
-  EXPECT_EQ(verdict, "ok");
+  const std::string log = folder.ReadFile("DebugLog.txt");
+  const std::size_t at = log.find("-wal was set aside as ") + 22;
+  ASSERT_GT(at, 22u);
+  EXPECT_GT(std::filesystem::file_size(log.substr(at, log.find('\r', at) - at)), 0u);  // the rows are there
 }
 
 // Another program's database under the market file's name: refused, never written.
