@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/app_paths.h"
+#include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/internet_session.h"
 #include "platform/message_box.h"
@@ -20,6 +22,7 @@
 #include "storage/file_io.h"
 #include "storage/ini_file.h"
 #include "storage/schema.h"
+#include "storage/write_ahead_log.h"
 
 namespace fs = std::filesystem;
 
@@ -96,16 +99,23 @@ std::string FolderErrorReason(int error) {
 
 namespace {
 
-// Writes one byte into a file of the folder, flushes it to disk and removes the file:
-// 0 when that worked, else the errno of the step that failed. Permission bits alone
-// would say nothing true for root, a read-only mount or a full disk.
-int ProbeFolderWrite(const std::string& folder) {
+// Writes `bytes` zero bytes into a file of the folder in one write, flushes it to disk
+// and removes the file: 0 when that worked, else the errno of the step that failed (a
+// short write is a full disk). Permission bits alone would say nothing true for root, a
+// read-only mount or a full disk.
+int ProbeFolderWrite(const std::string& folder, std::size_t bytes = 1) {
   const std::string probe = JoinPath(folder, "velkordesk.probe");
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  const char byte = 0;
+  const std::string zeros(bytes, '\0');
   int error = 0;
-  if (::write(fd, &byte, 1) != 1 || ::fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+  errno = 0;
+  const ssize_t written = ::write(fd, zeros.data(), zeros.size());
+  if (written >= 0 && static_cast<std::size_t>(written) < bytes) {
+    error = ENOSPC;
+  } else if (written < 0 || ::fsync(fd) != 0) {
+    error = errno != 0 ? errno : EIO;
+  }
   ::close(fd);
   if (::unlink(probe.c_str()) != 0 && error == 0) error = errno;
   return error;
@@ -142,10 +152,19 @@ bool PrepareDataFolder(const std::string& folder, std::string* reason) {
 
 namespace {
 
-// The errno that keeps an existing database file (or the log files beside it) from
-// being opened for writing: no permission, a read-only file system; 0 otherwise. The
+// What opening a database writes beside it first: the index of its log (32 KiB, every
+// page of it written) and the log's first pages.
+constexpr std::size_t kRoomToOpen = 64 * 1024;
+
+struct UnwritableFile {
+  std::string file;
+  int error = 0;  // 0 when every file can be written
+};
+
+// The file among an existing database and the log files beside it that cannot be
+// opened for writing (no permission, a read-only file system), with its errno. The
 // engine would open such a file read-only without a word.
-int OpenForWritingError(const std::string& path) {
+UnwritableFile OpenForWritingError(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) {
     const std::string file = path + suffix;
     const int fd = ::open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // a FIFO never blocks here
@@ -153,44 +172,83 @@ int OpenForWritingError(const std::string& path) {
       ::close(fd);
       continue;
     }
-    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) return errno;
+    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) return {file, errno};
   }
-  return 0;
+  return {};
+}
+
+// Whether the folder lacks room for what opening a database writes. The engine keeps
+// no errno of a failed write of its log's index ("disk I/O error"), and a short write of
+// a new file may come as an I/O error too: in such a folder they are the full disk's.
+bool NoRoomToOpen(const std::string& folder) {
+  const int room = ProbeFolderWrite(folder, kRoomToOpen);
+  return room == ENOSPC || room == EDQUOT;
 }
 
 // The errno for an engine failure that is the disk's or the file's; 0 for the others.
-int WriteErrorOf(DWORD code) {
+int WriteErrorOf(DWORD code, const std::string& folder) {
   switch (code & 0xFF) {
     case SQLITE_FULL:
       return ENOSPC;
     case SQLITE_READONLY:
       return EACCES;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return NoRoomToOpen(folder) ? ENOSPC : 0;
     default:
       return 0;
   }
 }
 
+std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
 }  // namespace
 
 bool OpenDatabaseWithSchema(CADODataBase& db, const std::string& path, bool (*ensureSchema)(CADODataBase&),
-                            int* writeError) {
-  const auto failed = [writeError](int error) {
-    if (writeError != nullptr) *writeError = error;
+                            std::string* refusal) {
+  const auto refuse = [refusal](const char* heading, const std::string& file, const std::string& reason,
+                                const std::string& detail) {
+    AppendDebugLog("%s: %s", file.c_str(), detail.c_str());
+    if (refusal != nullptr) *refusal = std::string(heading) + ": " + file + "（" + reason + "）";
     return false;
   };
-  if (writeError != nullptr) *writeError = 0;
+  const auto unwritable = [&refuse](const std::string& file, int error) {
+    return refuse("数据库无法写入", file, FolderErrorReason(error), std::strerror(error));
+  };
+  if (refusal != nullptr) refusal->clear();
+  // Before anything is opened: the engine would merge the log into the file.
+  if (CheckLogOwnership(path) == LogOwnership::Foreign) {
+    return refuse("数据库无法使用", path + "-wal", "此日志不属于" + FileNameOf(path) + "，两个文件都未改动",
+                  "not the log of the file beside it (another file was put there since the log was written): "
+                  "both left as they are");
+  }
   std::error_code ec;
   int error = 0;
   if (!fs::exists(path, ec)) {
-    if (!CreateDatabaseFile(path, &error)) return failed(error == EEXIST ? 0 : error);
-  } else if ((error = OpenForWritingError(path)) != 0) {
-    return failed(error);
+    if (!CreateDatabaseFile(path, &error)) {
+      if (error == EEXIST || error == 0) return false;
+      return unwritable(path, (error == EIO || error == EFBIG) && NoRoomToOpen(FolderOf(path)) ? ENOSPC : error);
+    }
+  } else if (const UnwritableFile file = OpenForWritingError(path); file.error != 0) {
+    return unwritable(file.file, file.error);
+  } else if (IsOtherProgramsDatabase(path)) {
+    return refuse("数据库无法使用", path, "不是Velkor Desk的数据库，未做改动",
+                  "another program's database (its tables are none of ours): left untouched");
   }
-  if (!db.Open(ConnectionStringFor(path), "", "")) return failed(WriteErrorOf(db.GetLastError()));
+  const bool hadLog = fs::exists(path + "-wal", ec);
+  const bool hadIndex = fs::exists(path + "-shm", ec);
+  if (!db.Open(ConnectionStringFor(path), "", "")) {
+    error = WriteErrorOf(db.GetLastError(), FolderOf(path));
+    if (error == ENOSPC) {  // what the failed open began beside the file takes the last room
+      if (!hadIndex) ::unlink((path + "-shm").c_str());
+      if (!hadLog && fs::file_size(path + "-wal", ec) == 0) ::unlink((path + "-wal").c_str());
+    }
+    return error == 0 ? false : unwritable(path, error);
+  }
   if (!ensureSchema(db)) {
-    error = WriteErrorOf(db.GetLastError());
+    error = WriteErrorOf(db.GetLastError(), FolderOf(path));
     db.Close();
-    return failed(error);
+    return error == 0 ? false : unwritable(path, error);
   }
   return true;
 }
@@ -198,11 +256,11 @@ bool OpenDatabaseWithSchema(CADODataBase& db, const std::string& path, bool (*en
 namespace {
 
 int OpenOne(CADODataBase& db, const char* fileName, bool (*ensureSchema)(CADODataBase&), std::string* unusable) {
-  int error = 0;
-  if (OpenDatabaseWithSchema(db, AppPath(fileName), ensureSchema, &error)) return 0;
-  AppendDebugLog("%s: %s", fileName, error != 0 ? std::strerror(error) : db.GetLastErrorText().c_str());
-  if (error != 0 && unusable != nullptr) {
-    *unusable = FolderErrorReason(error);
+  std::string refusal;
+  if (OpenDatabaseWithSchema(db, AppPath(fileName), ensureSchema, &refusal)) return 0;
+  if (refusal.empty()) AppendDebugLog("%s: %s", fileName, db.GetLastErrorText().c_str());
+  if (!refusal.empty() && unusable != nullptr) {
+    *unusable = refusal;
     return -1;
   }
   MessageBox(std::string("打开数据库") + fileName + "错误", g_strWindowTitle, MB_OK | MB_ICONERROR);
@@ -221,7 +279,7 @@ int OpenCustomDatabase(std::string* unusable) {
 }
 
 void CheckpointDatabase(CADODataBase& db) {
-  if (!db.IsOpen()) return;
+  if (!db.IsOpen() || db.FileReplaced()) return;
   const CADODataBase::ThreadHandle th = db.AcquireHandle();
   // wal_checkpoint(TRUNCATE); busy when a reader or writer of another handle is left
   const int rc = th.handle == nullptr ? th.code
@@ -231,6 +289,28 @@ void CheckpointDatabase(CADODataBase& db) {
     AppendDebugLog("checkpoint of %s failed: %s", DataSourceOf(db.GetConnectionString()).c_str(),
                    sqlite3_errstr(rc));
   }
+}
+
+bool SetAsideLogOfReplacedFile(CADODataBase& db) {
+  if (!db.FileReplaced()) return false;
+  const std::string path = DataSourceOf(db.GetConnectionString());
+  const LocalTime now = DefaultClock().Now();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                now.minute, now.second);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string log = path + suffix;
+    const std::string aside = log + ".不属于此文件-" + stamp;
+    if (::access(log.c_str(), F_OK) != 0) continue;
+    if (::rename(log.c_str(), aside.c_str()) == 0) {
+      AppendDebugLog("%s is no longer the file the program opened: its log %s was set aside as %s", path.c_str(),
+                     log.c_str(), aside.c_str());
+    } else {
+      AppendDebugLog("%s is no longer the file the program opened: cannot set its log %s aside: %s", path.c_str(),
+                     log.c_str(), std::strerror(errno));
+    }
+  }
+  return true;
 }
 
 bool WriteIsExit(int value) {

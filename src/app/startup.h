@@ -61,21 +61,35 @@ bool PrepareDataFolder(const std::string& folder, std::string* reason = nullptr)
 // Open "CJHB.mdb" / "Custom.mdb" of the program folder on the global connections,
 // creating a missing file with the schema. 0 = open; -1 after the error box. A file
 // that is not a database, has a newer schema or cannot be opened is never touched.
-// A file that cannot be made or written (no permission, a read-only file system, a
-// full disk) gets no box when `unusable` is given: -1, and the reason ("权限不够", ...)
-// in `unusable`.
+// A file the program must not or cannot use gets no box when `unusable` is given: -1,
+// and the sentence that says why in `unusable`, naming the file concerned:
+// "数据库无法写入: <file>（权限不够）" for a file that cannot be made or written (the
+// database, or the log or index beside it: no permission, a read-only file system, a
+// disk too full even to open it), "数据库无法使用: <file>（…）" for another program's
+// database or a log beside the file that is not its own. Such files are left untouched.
 int OpenCjhbDatabase(std::string* unusable = nullptr);
 int OpenCustomDatabase(std::string* unusable = nullptr);
 
 // Opens `path` on `db` and brings its schema up to date (creating a missing file).
-// Leaves `db` closed on failure; `writeError` (when given) then gets the errno when the
-// file could not be made or written, else 0. Used by the two functions above.
+// Leaves `db` closed on failure; `refusal` (when given) then gets the sentence above
+// when the file is one the program must not or cannot use, else "". Used by the two
+// functions above.
 bool OpenDatabaseWithSchema(CADODataBase& db, const std::string& path, bool (*ensureSchema)(CADODataBase&),
-                            int* writeError = nullptr);
+                            std::string* refusal = nullptr);
 
 // Moves every change of the write-ahead log into the database file and empties the
 // log, so that the file alone holds every stored row. A failure goes to the debug log.
+// A file replaced since it was opened is left as it is (see below).
 void CheckpointDatabase(CADODataBase& db);
+
+// At the program's end, before its connections close: when the file at the database's
+// path is no longer the one it opened (a backup renamed over it, or the file gone), the
+// log and its index beside it belong to the file that was moved away. They are renamed
+// aside, "<file>-wal.不属于此文件-<YYYYMMDD-HHMMSS>" (and "-shm." the same), so that no
+// later start merges them into the file now there, with a line in the debug log; true
+// then. Nothing is written into that file: the engine does not checkpoint into a moved
+// file when its connections close. False, doing nothing, for the file it opened.
+bool SetAsideLogOfReplacedFile(CADODataBase& db);
 
 // Writes IsExit under [system] of "sysinfo.ini" and into g_Settings. A failed write
 // goes to the debug log; no box.

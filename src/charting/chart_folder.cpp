@@ -14,6 +14,7 @@
 #include "platform/ascii.h"
 #include "platform/message_box.h"
 #include "settings/settings.h"
+#include "storage/file_io.h"
 
 namespace {
 
@@ -167,6 +168,13 @@ std::string ChildPathChain(const std::string& parent, std::initializer_list<std:
   std::string path = parent;
   for (std::string_view name : names) path = ChildPath(path, std::string(name));
   return path;
+}
+
+int RemoveStaleChartTemporaryFiles(const ChartFolder& folder) {
+  if (!folder.ok()) return 0;
+  const std::string t0002 = ChildPath(folder.folder, "T0002");
+  return RemoveStaleTemporaryFiles(ChildPath(t0002, "blocknew")) +
+         RemoveStaleTemporaryFiles(ChildPath(t0002, "signals"));
 }
 
 bool FolderExists(const std::string& path) {

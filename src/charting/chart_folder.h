@@ -64,6 +64,12 @@ std::string ChildPath(const std::string& parent, const std::string& name);
 // ChildPath applied name by name: ChildPathChain(f, {"T0002", "blocknew"}).
 std::string ChildPathChain(const std::string& parent, std::initializer_list<std::string_view> names);
 
+// Removes the temporary files that killed writes of this program left in the charting
+// folders it writes at any time, T0002/blocknew (the block files) and T0002/signals
+// (the data list), as RemoveStaleTemporaryFiles does for the data folder: run at start.
+// A series folder is swept by the generation that writes it. Returns how many went.
+int RemoveStaleChartTemporaryFiles(const ChartFolder& folder);
+
 // True when `path` names a directory (a link to one counts).
 bool FolderExists(const std::string& path);
 // Removes the folder and everything below it. A symbolic link met anywhere, also

@@ -356,7 +356,10 @@ void CCustomSeriesGenerator::FileFailed(const std::string& path) {
 }
 
 bool CCustomSeriesGenerator::EnsureFolder(const std::string& folder) {
-  if (FolderExists(folder)) return true;
+  if (FolderExists(folder)) {
+    RemoveStaleTemporaryFiles(folder);  // of a generation that was killed
+    return true;
+  }
   std::error_code ec;
   // Only the series folder itself: nothing above the signals folder is ever made.
   if (std::filesystem::create_directory(folder, ec) && !ec) return true;

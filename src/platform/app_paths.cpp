@@ -68,10 +68,12 @@ std::string UserDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
     return JoinPath(NormaliseFolder(xdg), "velkordesk");
   }
+  // A relative HOME ("rel/dir") names no home: it would put the files under whatever
+  // folder the program was started from.
   std::string home;
-  if (const char* env = std::getenv("HOME"); env != nullptr) home = env;
+  if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') home = env;
   if (home.empty()) home = HomeFromPasswordDatabase();
-  if (home.empty()) return "";
+  if (home.empty() || home.front() != '/') return "";
   return JoinPath(MakeAbsolute(home), ".local/share/velkordesk");
 }
 

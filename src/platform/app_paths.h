@@ -47,6 +47,6 @@ inline constexpr const char* kInstalledMarker = "share/velkordesk/installed";
 std::string ResolveDataFolder(int argc, char** argv, int* createError = nullptr);
 
 // $XDG_DATA_HOME/velkordesk when that is absolute, else <home>/.local/share/velkordesk,
-// the home from $HOME or, when that is unset or empty, from the password database;
-// "" without either.
+// the home from $HOME or, when that is unset, empty or relative, from the password
+// database; "" without an absolute home from either.
 std::string UserDataFolder();

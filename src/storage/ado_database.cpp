@@ -118,6 +118,39 @@ bool IsQuietWalFile(const std::string& path) {
   return ::stat((path + "-wal").c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// The file each open session of the process opened, by its path. While a session is
+// open, the log beside the path is that file's: a file put at the path since (a backup
+// renamed over it) gets no connection, for the engine would merge that log into it, at
+// the latest when such a connection closes.
+struct OpenedFile {
+  std::uint64_t session;
+  std::string path;
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+
+struct OpenedFiles {
+  std::mutex mutex;
+  std::vector<OpenedFile> files;
+};
+
+OpenedFiles& Opened() {
+  static auto* opened = new OpenedFiles;  // never destroyed: global objects close late
+  return *opened;
+}
+
+// Whether a session of the process has open another file than the one now at `path`.
+bool AnotherFileOpenAt(const std::string& path) {
+  struct stat now {};
+  if (::stat(path.c_str(), &now) != 0) return false;  // the open says what is wrong
+  OpenedFiles& opened = Opened();
+  std::lock_guard lock(opened.mutex);
+  return std::any_of(opened.files.begin(), opened.files.end(), [&](const OpenedFile& f) {
+    return f.path == path && (f.device != static_cast<std::uint64_t>(now.st_dev) ||
+                              f.inode != static_cast<std::uint64_t>(now.st_ino));
+  });
+}
+
 // "file:" URI of a path, read-only and immutable; '%', '?' and '#' escaped.
 std::string ImmutableUri(const std::string& path) {
   std::string uri = path.starts_with('/') ? "file://" : "file:";
@@ -383,6 +416,10 @@ bool CADODataBase::Open(const std::string& connectionString, const std::string&,
                                                 : "the connection string names no Data Source");
     return false;
   }
+  if (AnotherFileOpenAt(path)) {
+    RecordError(SQLITE_CANTOPEN, "the file at " + path + " is no longer the one another connection has open");
+    return false;
+  }
   int code = 0;
   std::string message;
   sqlite3* handle = OpenHandle(path, BusyTimeoutMs(), code, message);
@@ -392,11 +429,22 @@ bool CADODataBase::Open(const std::string& connectionString, const std::string&,
   }
   const std::uint64_t session = g_nextSession.fetch_add(1);
   auto slot = std::make_shared<HandleSlot>(handle, session);
+  struct stat file {};
+  const bool known = ::stat(path.c_str(), &file) == 0;
+  const std::uint64_t device = known ? static_cast<std::uint64_t>(file.st_dev) : 0;
+  const std::uint64_t inode = known ? static_cast<std::uint64_t>(file.st_ino) : 0;
   {
     std::lock_guard lock(stateMutex_);
     path_ = path;
     session_ = session;
+    fileDevice_ = device;
+    fileInode_ = inode;
     slots_.push_back(slot);
+  }
+  if (known) {
+    OpenedFiles& opened = Opened();
+    std::lock_guard lock(opened.mutex);
+    opened.files.push_back({session, path, device, inode});
   }
   if (ThreadHandles* mine = ThisThread()) {
     mine->Add(session, std::move(slot));
@@ -463,12 +511,34 @@ bool CADODataBase::IsOpen() const noexcept {
   return session_ != 0;
 }
 
-void CADODataBase::Close() noexcept {
-  std::vector<std::shared_ptr<HandleSlot>> slots;
+bool CADODataBase::FileReplaced() const {
+  std::string path;
+  std::uint64_t device, inode;
   {
     std::lock_guard lock(stateMutex_);
+    if (session_ == 0) return false;
+    path = path_;
+    device = fileDevice_;
+    inode = fileInode_;
+  }
+  struct stat file {};
+  return ::stat(path.c_str(), &file) != 0 || static_cast<std::uint64_t>(file.st_dev) != device ||
+         static_cast<std::uint64_t>(file.st_ino) != inode;
+}
+
+void CADODataBase::Close() noexcept {
+  std::vector<std::shared_ptr<HandleSlot>> slots;
+  std::uint64_t session;
+  {
+    std::lock_guard lock(stateMutex_);
+    session = session_;
     session_ = 0;
     slots.swap(slots_);
+  }
+  if (session != 0) {
+    OpenedFiles& opened = Opened();
+    std::lock_guard lock(opened.mutex);
+    std::erase_if(opened.files, [session](const OpenedFile& f) { return f.session == session; });
   }
   // This thread's own handles first: one of them may hold a lock another thread's
   // statement is waiting for, and that statement keeps its handle until it ends.
@@ -523,7 +593,14 @@ CADODataBase::ThreadHandle CADODataBase::AcquireHandle() {
     }
   }
 
-  // This thread's first call on this session: its own handle, same settings.
+  // This thread's first call on this session: its own handle, same settings, on the
+  // file the session opened only.
+  if (FileReplaced()) {
+    result.code = SQLITE_CANTOPEN;
+    result.message = "the file at " + path + " is no longer the one this connection opened";
+    RecordError(result.code, result.message);
+    return result;
+  }
   sqlite3* handle = OpenHandle(path, BusyTimeoutMs(), result.code, result.message);
   if (handle == nullptr) {
     RecordError(result.code, result.message);

@@ -109,11 +109,18 @@ class CADODataBase {
   // Opens the file named by the string's "Data Source=" (other keys, the user and the
   // password are accepted and ignored). An empty string reopens with the stored one.
   // The file must exist and be a database: it is never created. An open object is
-  // closed first.
+  // closed first. A file put at the path while another object of the process has the
+  // old one open is refused (see FileReplaced).
   bool Open(const std::string& connectionString = "", const std::string& user = "",
             const std::string& password = "");
   bool IsOpen() const noexcept;
   void Close() noexcept;
+  // Whether the file at the path is no longer the one Open opened (its device and
+  // inode differ): another file was put there, a backup renamed over it, or none is
+  // there. False while closed. No handle is opened on such a file, neither a thread's
+  // first one nor another object's: the log beside it is the old file's, and the
+  // engine would merge it into the new one, at the latest when that handle closes.
+  bool FileReplaced() const;
   // Set once the user was told that the file could not be opened (the start's box);
   // an Open that succeeds clears it. Reads that only colour or complete a page fail
   // quietly then instead of telling the same fault again.
@@ -198,6 +205,8 @@ class CADODataBase {
   std::string connectionString_;
   std::string path_;
   std::uint64_t session_ = 0;  // 0 = closed; a new number for every successful Open
+  std::uint64_t fileDevice_ = 0;  // the file the session opened
+  std::uint64_t fileInode_ = 0;
   std::atomic<int> timeoutSeconds_{0};
   std::atomic<bool> readOnly_{false};
   std::atomic<bool> openFailureTold_{false};

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "storage/ado_database.h"
 #include "storage/ado_recordset.h"
 
@@ -227,6 +228,29 @@ int ReadSchemaVersion(CADODataBase& db) {
   int value = 0;
   version.GetFieldValue(0, value);  // no row: null → 0
   return value < 0 ? 0 : value;
+}
+
+bool IsOtherProgramsDatabase(const std::string& path) {
+  CADODataBase db;
+  db.SetReadOnly(true);
+  if (!db.Open(ConnectionStringFor(path))) return false;
+  CADORecordset rs(&db);
+  if (!rs.Open("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")) {
+    return false;
+  }
+  bool tables = false;
+  for (; !rs.IsEof(); rs.MoveNext()) {
+    std::string name;
+    rs.GetFieldValue(0, name);
+    // Table names are matched by the engine without regard to ASCII case.
+    const auto ours = [&name](const TableDef& t) { return EqualsNoCase(t.name, name); };
+    if (EqualsNoCase(name, "SchemaVersion") || std::any_of(MarketTables().begin(), MarketTables().end(), ours) ||
+        std::any_of(UserTables().begin(), UserTables().end(), ours)) {
+      return false;
+    }
+    tables = true;
+  }
+  return tables;
 }
 
 bool EnsureMarketSchema(CADODataBase& db) { return EnsureSchema(db, MarketTables()); }

@@ -20,6 +20,12 @@ bool EnsureMarketSchema(CADODataBase& db);
 // "Custom.mdb": YYBMark.
 bool EnsureUserSchema(CADODataBase& db);
 
+// Whether the file at `path` is another program's database: its schema has tables, but
+// neither SchemaVersion nor any table this program makes. Read through a read-only
+// handle, so the file is never written; false when it cannot be read (the open that
+// follows says why).
+bool IsOtherProgramsDatabase(const std::string& path);
+
 // The version row of an open file: 0 when there is none, -1 when it cannot be read
 // (the error record says why).
 int ReadSchemaVersion(CADODataBase& db);

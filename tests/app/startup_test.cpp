@@ -130,24 +130,67 @@ TEST_F(StartupTest, ANewerSchemaIsRefusedAndLeftUntouched) {
   EXPECT_EQ(folder.ReadFile("Custom.mdb"), before);
 }
 
-// Room for the folder probe but not for a new database (a file-size limit cuts the
-// writes): the cause is named without a box, and no file is left half made.
-TEST_F(StartupTest, ADatabaseThatCannotBeMadeForWantOfRoomIsNamedWithoutABox) {
-  TempProgramFolder folder;
-  const pid_t child = fork();
-  if (child == 0) {
-    const struct rlimit limit {512, 512};
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::string reason;
-    _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 && PrepareDataFolder(folder.Path()) &&
-                  OpenCjhbDatabase(&reason) == -1 && !reason.empty() && BoxTexts().empty()
-              ? 0
-              : 1);
+// Room for the folder probe but not for a new database, nor for what opening an
+// existing one writes beside it (a file-size limit cuts the writes): the cause is named
+// without a box, no file is left half made and an existing one keeps its bytes.
+TEST_F(StartupTest, ADatabaseThatCannotBeMadeOrOpenedForWantOfRoomIsNamedWithoutABox) {
+  for (const bool existing : {false, true}) {
+    TempProgramFolder folder;
+    if (existing) DbBuilder{folder.Path()};
+    const std::string bytes = folder.ReadFile("CJHB.mdb");
+    const pid_t child = fork();
+    if (child == 0) {
+      const struct rlimit limit {512, 512};
+      std::signal(SIGXFSZ, SIG_IGN);
+      std::string reason;
+      _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 && PrepareDataFolder(folder.Path()) &&
+                    OpenCjhbDatabase(&reason) == -1 && BoxTexts().empty() &&
+                    reason == "数据库无法写入: " + folder.File("CJHB.mdb") + "（磁盘已满）"
+                ? 0
+                : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0) << existing;
+    EXPECT_EQ(folder.Exists("CJHB.mdb"), existing);
+    EXPECT_EQ(folder.ReadFile("CJHB.mdb"), bytes);
+    EXPECT_FALSE(folder.Exists("CJHB.mdb-shm") || folder.Exists("CJHB.mdb-wal"));
   }
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(status, 0);
-  EXPECT_FALSE(folder.Exists("CJHB.mdb"));
+}
+
+// A run killed with a day in its log, then a backup from before the run ahead of it put
+// in place: the log is not that file's own, and both stay as they are. Beside the file
+// it was written for, the same log is taken.
+TEST_F(StartupTest, ALogBesideARestoredBackupIsRefusedLeavingBothWhileBesideItsOwnFileItIsTaken) {
+  TempProgramFolder folder;
+  const auto addDay = [&folder](DbBuilder&& db, const char* day) {  // enough rows for the file to grow
+    for (int i = 0; i < 40; ++i) db.AddListing(day, std::to_string(600000 + i), "浦发银行", "r", 1, 10, 1e6, {}, {});
+  };
+  addDay(DbBuilder(folder.Path()), "2017-02-06");
+  const std::string backup = folder.ReadFile("CJHB.mdb");
+  addDay(DbBuilder(folder.Path()), "2017-02-07");
+  if (const pid_t child = fork(); child == 0) {
+    addDay(std::move(*new DbBuilder(folder.Path())), "2017-02-08");
+    _exit(0);  // as by kill -9: the day is in the log alone
+  } else {
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  }
+  const std::string own = folder.ReadFile("CJHB.mdb");
+  const std::string log = folder.ReadFile("CJHB.mdb-wal");
+  ASSERT_FALSE(log.empty());
+  folder.WriteFile("CJHB.mdb", backup);
+  ASSERT_TRUE(PrepareDataFolder(folder.Path()));
+  std::string reason;
+  EXPECT_EQ(OpenCjhbDatabase(&reason), -1);
+  EXPECT_EQ(reason, "数据库无法使用: " + folder.File("CJHB.mdb-wal") + "（此日志不属于CJHB.mdb，两个文件都未改动）");
+  EXPECT_EQ(folder.ReadFile("CJHB.mdb"), backup);
+  EXPECT_EQ(folder.ReadFile("CJHB.mdb-wal"), log);
+  folder.WriteFile("CJHB.mdb", own);
+  ASSERT_EQ(OpenCjhbDatabase(&reason), 0) << reason;
+  CADORecordset rs(&g_ADODatabase);
+  int rows = 0;
+  EXPECT_TRUE(rs.Open("SELECT COUNT(*) FROM StockInfo WHERE SB_Date = '2017-02-08'") && rs.GetFieldValue(0, rows));
+  EXPECT_EQ(rows, 40);
 }
 
 TEST_F(StartupTest, WriteIsExitOnAFreshFolderWritesExactlyOneKey) {
@@ -196,9 +239,7 @@ TEST_F(StartupTest, AFolderNamedWithASemicolonAQuoteOrABackslashOpensItsOwnFiles
 }
 
 TEST_F(StartupTest, TemporaryFilesOfDeadWritersAreRemovedAndOthersKept) {
-  const pid_t dead = fork();
-  if (dead == 0) _exit(0);
-  waitpid(dead, nullptr, 0);
+  const int dead = EndedProcessId();
   const std::string tag = ".velkor-tmp" + std::to_string(dead);
   TempProgramFolder folder({false, "", {}, /*withExportFolder=*/true, true});
   const std::vector<std::string> gone{"sysinfo.ini" + tag + ".0", "临时文件/x.txt" + tag + ".7"};

@@ -57,13 +57,19 @@ if(MODE STREQUAL "refusals")
   file(CHMOD "${WORK}/data/CJHB.mdb" PERMISSIONS OWNER_READ)
   execute_process(COMMAND ${drop} timeout 5 "${BINARY}" --data-dir "${WORK}/data"
                   RESULT_VARIABLE readOnlyDb ERROR_VARIABLE readOnlyDbErr)
+  # The same for the log beside it: the refusal names the log.
+  file(CHMOD "${WORK}/data/CJHB.mdb" PERMISSIONS OWNER_READ OWNER_WRITE)
+  file(WRITE "${WORK}/data/CJHB.mdb-wal" "")
+  file(CHMOD "${WORK}/data/CJHB.mdb-wal" PERMISSIONS OWNER_READ)
+  execute_process(COMMAND ${drop} timeout 5 "${BINARY}" --data-dir "${WORK}/data"
+                  RESULT_VARIABLE readOnlyLog ERROR_VARIABLE readOnlyLogErr)
   file(CHMOD "${WORK}/data" DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE)
   execute_process(COMMAND ${drop} timeout 5 "${BINARY}" --data-dir "${WORK}/data"
                   RESULT_VARIABLE readOnly ERROR_VARIABLE readOnlyErr)
-  set(err "${busyErr}${fileErr}${readOnlyDbErr}${readOnlyErr}")
-  if(NOT "${busy}|${file}|${readOnlyDb}|${readOnly}" STREQUAL "3|4|4|4" OR NOT err MATCHES
-     "另一个Velkor Desk使用：[^\n]*\n(.*\n)?数据目录无法使用: [^\n]*（不是目录）\n(.*\n)?数据库无法写入: [^\n]*/data/CJHB.mdb（权限不够）\n(.*\n)?数据目录无法使用: [^\n]*（权限不够）")
-    message(FATAL_ERROR "refusals: ${busy} ${file} ${readOnlyDb} ${readOnly}\n${err}")
+  set(err "${busyErr}${fileErr}${readOnlyDbErr}${readOnlyLogErr}${readOnlyErr}")
+  if(NOT "${busy}|${file}|${readOnlyDb}|${readOnlyLog}|${readOnly}" STREQUAL "3|4|4|4|4" OR NOT err MATCHES
+     "另一个Velkor Desk使用：[^\n]*\n(.*\n)?数据目录无法使用: [^\n]*（不是目录）\n(.*\n)?数据库无法写入: [^\n]*/data/CJHB.mdb（权限不够）\n(.*\n)?数据库无法写入: [^\n]*/data/CJHB.mdb-wal（权限不够）\n(.*\n)?数据目录无法使用: [^\n]*（权限不够）")
+    message(FATAL_ERROR "refusals: ${busy} ${file} ${readOnlyDb} ${readOnlyLog} ${readOnly}\n${err}")
   endif()
   return()
 endif()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "../support/chart_folder_builder.h"
@@ -176,6 +178,19 @@ TEST(FolderExists, FoldersAndLinksToFoldersOnly) {
   EXPECT_FALSE(FolderExists(wine.Path("nothing")));
   EXPECT_FALSE(FolderExists(""));
   EXPECT_TRUE(FolderExists(wine.Prefix() + "/dosdevices/c:"));
+}
+
+// A block file write killed in the charting folder leaves its temporary file: the next
+// start removes it, but not one a live writer holds.
+TEST(RemoveStaleChartTemporaryFiles, TheBlockAndDataListFoldersLoseThoseOfEndedWriters) {
+  ChartFolderBuilder wine;
+  wine.MakeFolder("T0002/signals");
+  const std::string tag = ".velkor-tmp" + std::to_string(EndedProcessId()) + ".0";
+  const std::string live = "T0002/blocknew/blocknew.cfg.velkor-tmp" + std::to_string(getpid()) + ".1";
+  for (const std::string& name : {"T0002/blocknew/ZUVZXG.blk" + tag, "T0002/signals/datacfg.dat" + tag, live})
+    wine.Write(name, "x");
+  EXPECT_EQ(RemoveStaleChartTemporaryFiles(ResolveChartFolder(wine.LinuxTdxDir(), {})), 2);
+  EXPECT_TRUE(wine.Exists(live));
 }
 
 // ---- market digit ----

@@ -182,7 +182,11 @@ TEST_F(GeneratorTest, NetBuyAndListedAmount) {
   db.AddListing("2015-07-01", "000002", "万科", "r", 1, 10, 1e5, Seats({{0, both}, {1, {"丁", 50.5, 0}}}),
                 Seats({{2, both}, {4, {"戊", 0.25, 70}}}));
   db.AddListing("2015-06-30", "000002", "万科", "r", 1, 10, 1e5, Seats({}), Seats({}));
+  chart.builder.MakeFolder("T0002/signals/signals_user_299");
+  const std::string killed = chart.Series(299) + "/0_000002.dat.velkor-tmp" + std::to_string(EndedProcessId()) + ".3";
+  WriteWholeFile(killed, "x");  // of a generation that was killed
   Generate(2);
+  EXPECT_FALSE(std::filesystem::exists(killed));
   EXPECT_EQ(Records(299, "0_000002.dat"),
             (std::vector<SeriesRecord>{{20150701, static_cast<float>(150.5 + 0.25 - 20 - 70)}}));
   EXPECT_EQ(Records(300, "0_000002.dat"),

@@ -127,15 +127,19 @@ TEST_F(AppPathsTest, DataFolderOptionWithoutValueIsIgnored) {
   EXPECT_EQ(Resolve({"prog"}), std::filesystem::path(ExecutablePath()).parent_path().string());
 }
 
-// Without HOME (a service manager, "env -i") the home is the password entry's.
+// Without HOME (a service manager, "env -i") the home is the password entry's; a
+// relative HOME ("rel/dir") is no home either, or the files would go under the working
+// folder.
 TEST_F(AppPathsTest, WithoutHomeTheUserDataFolderIsInThePasswordEntrysHome) {
   const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-  unsetenv("HOME");
   unsetenv("XDG_DATA_HOME");
-  const std::string found = UserDataFolder();
-  setenv("HOME", home.c_str(), 1);
   ASSERT_NE(getpwuid(getuid()), nullptr);
-  EXPECT_EQ(found, std::string(getpwuid(getuid())->pw_dir) + "/.local/share/velkordesk");
+  for (const char* given : {static_cast<const char*>(nullptr), "rel/dir"}) {
+    if (given == nullptr) unsetenv("HOME"); else setenv("HOME", given, 1);
+    const std::string found = UserDataFolder();
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(found, std::string(getpwuid(getuid())->pw_dir) + "/.local/share/velkordesk") << (given ? given : "");
+  }
 }
 
 TEST_F(AppPathsTest, RelativeDataFolderBecomesAbsolute) {

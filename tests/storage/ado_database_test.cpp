@@ -322,6 +322,23 @@ TEST_F(AdoDatabaseTest, MapsALargeFileWholeAndSizesItsCacheFromIt) {
   EXPECT_EQ(CountRows(db_, "T"), 0);
 }
 
+// Another file renamed over the open one: a thread's first handle is not opened on it,
+// or the log of the file that was moved away would be merged into it.
+TEST_F(AdoDatabaseTest, NoNewHandleIsOpenedOnAFileRenamedOverTheOpenOne) {
+  ASSERT_TRUE(db_.Execute("INSERT INTO T (k, v) VALUES ('a', 1)"));
+  ASSERT_TRUE(CreateDatabaseFile(dir_.File("backup.mdb")));
+  const std::string backup = ReadBytes(dir_.File("backup.mdb"));
+  std::filesystem::rename(dir_.File("backup.mdb"), path_);
+  EXPECT_TRUE(db_.FileReplaced());
+  bool written = true;
+  std::thread([&] { written = db_.Execute("INSERT INTO T (k, v) VALUES ('b', 2)"); }).join();
+  EXPECT_FALSE(written);
+  CADODataBase other;
+  EXPECT_FALSE(other.Open(ConnectionString(path_)));
+  other.Close();
+  EXPECT_TRUE(ReadBytes(path_) == backup);  // no log merged into it
+}
+
 TEST_F(AdoDatabaseTest, ClosedObjectFailsEveryCallWithARecord) {
   db_.Close();
   EXPECT_EQ(db_.OpenHandleCount(), 0u);

@@ -1,5 +1,8 @@
 #include "temp_program_folder.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,13 @@ std::string MakeTempFolder(const std::string& prefix) {
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
   return std::string(buffer.data());
+}
+
+int EndedProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
 }
 
 std::string ReadWholeFile(const std::string& path) {

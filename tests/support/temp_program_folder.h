@@ -35,4 +35,7 @@ class TempProgramFolder {
 // A fresh empty folder under the system's temporary folder, removed by the caller.
 std::string MakeTempFolder(const std::string& prefix = "velkor");
 std::string ReadWholeFile(const std::string& path);
+// The id of a process that has ended: a child forked here, ended and reaped. The name
+// of a killed writer's temporary file carries such an id.
+int EndedProcessId();
 void WriteWholeFile(const std::string& path, const std::string& bytes);

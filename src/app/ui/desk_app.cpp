@@ -74,6 +74,7 @@ int CDeskApp::Run() {
       std::fflush(nullptr);
       std::_Exit(1);
     }
+    for (CADODataBase* db : {&g_ADODatabase, &g_ADODatabase_Custom}) SetAsideLogOfReplacedFile(*db);
     if (!mainWindow_->LeftWorkersRunning()) {
       g_ADODatabase.Close();
       g_ADODatabase_Custom.Close();
@@ -115,11 +116,11 @@ bool CDeskApp::InitInstance() {
   std::string reason;
   if (lock != DataFolderLock::Result::Held) reason = FolderErrorReason(folderLock_.Error());
   if (!reason.empty() || !PrepareDataFolder(dataFolder_, &reason)) return refuseFolder(reason);
-  // A database the program could not write to would fail every later write.
-  for (const auto& [open, file] : {std::pair{&::OpenCjhbDatabase, kMarketDatabaseFile},
-                                   std::pair{&::OpenCustomDatabase, kUserDatabaseFile}}) {
+  // A database the program could not write to would fail every later write; another
+  // program's file, or a log that is not the file's own, must not be written at all.
+  for (const auto open : {&::OpenCjhbDatabase, &::OpenCustomDatabase}) {
     if (open(&reason) != 0 && !reason.empty()) {
-      Refuse("数据库无法写入: " + AppPath(file) + "（" + reason + "）", kExitFolderUnusable);
+      Refuse(reason, kExitFolderUnusable);
       return false;
     }
   }
@@ -196,6 +197,8 @@ int CDeskApp::ExitInstance() {
   const bool workersEnded = WorkerRegistry::Instance().JoinAll(std::chrono::seconds(2));
   if (mainWindow_) WriteIsExit(1);
   mainWindow_.reset();
+  // Even with a worker let go: the engine leaves the log of a moved file beside it.
+  for (CADODataBase* db : {&g_ADODatabase, &g_ADODatabase_Custom}) SetAsideLogOfReplacedFile(*db);
   if (workersEnded) {  // a worker let go may still use its own database handle
     CheckpointDatabase(g_ADODatabase);
     CheckpointDatabase(g_ADODatabase_Custom);

@@ -1,9 +1,11 @@
 #include "charting/ui/chart_services.h"
 
 #include "charting/chart_block_file.h"
+#include "charting/chart_folder.h"
 #include "charting/chart_window_link.h"
 #include "charting/soft_list.h"
 #include "platform/clock.h"
+#include "platform/debug_log.h"
 #include "platform/page_registry.h"
 #include "platform/proc_process_finder.h"
 #include "platform/x11/x11_window_system.h"
@@ -33,6 +35,10 @@ std::unique_ptr<WindowSystem> MakeChartWindowSystem(const std::string& displayNa
 
 void InstallChartServices() {
   LoadSoftList();
+  const ChartFolder folder = CurrentChartFolder();
+  if (const int removed = RemoveStaleChartTemporaryFiles(folder)) {
+    AppendDebugLog("removed %d temporary files of killed writes below %s", removed, folder.folder.c_str());
+  }
   PageRegistry& registry = PageRegistry::Instance();
   registry.Unpublish(PageSlot::ChartBlock);
   registry.Unpublish(PageSlot::ChartLink);

@@ -37,6 +37,7 @@
 #include "storage/ado_database.h"
 #include "storage/ado_recordset.h"
 #include "storage/ini_file.h"
+#include "storage/schema.h"
 
 namespace {
 
@@ -171,6 +172,44 @@ TEST(DeskApp, AnUnusableFolderEndsWithStatus4NamingTheReason) {
   EXPECT_EQ(RunDeskAppOn(parent.File("missing")).code, 4);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "数据目录无法使用: " + parent.File("missing") + "（目录不存在）\n");
   EXPECT_TRUE(MessageBoxHook::Instance().TakeRecorded().empty());
+}
+
+// A backup renamed over the market file while the program runs with rows in its log:
+// the exit writes nothing into the restored file and sets the old log aside.
+TEST(DeskApp, AnExitAfterABackupWasRenamedOverTheMarketFileLeavesItAndSetsTheOldLogAside) {
+  TempProgramFolder folder;
+  DbBuilder{folder.Path()}.AddListing("2017-02-06", "600000", "浦发银行", "r", 1, 10, 1e6, {}, {});
+  const std::string backup = folder.ReadFile("CJHB.mdb");
+  folder.WriteFile("backup.mdb", backup);
+  const RunResult run = RunDeskAppOn(folder.Path(), [&](CMainDlg& w) {
+    for (int i = 0; i < 40; ++i)
+      ASSERT_TRUE(g_ADODatabase.Execute("INSERT INTO StockInfo (StockInfo_ID) VALUES (?)", {std::to_string(i)}));
+    std::filesystem::rename(folder.File("backup.mdb"), folder.File("CJHB.mdb"));
+    ExitThroughTheTray(w);
+  });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(folder.ReadFile("CJHB.mdb"), backup);
+  EXPECT_FALSE(folder.Exists("CJHB.mdb-wal") || folder.Exists("CJHB.mdb-shm"));
+  const std::string log = folder.ReadFile("DebugLog.txt");
+  const std::size_t at = log.find("-wal was set aside as ") + 22;
+  ASSERT_GT(at, 22u);
+  EXPECT_GT(std::filesystem::file_size(log.substr(at, log.find('\r', at) - at)), 0u);  // the rows are there
+}
+
+// Another program's database under the market file's name: refused, never written.
+TEST(DeskApp, AnotherProgramsDatabaseNamedAsTheMarketFileEndsWithStatus4AndKeepsItsBytes) {
+  TempProgramFolder folder;
+  CADODataBase other;
+  ASSERT_TRUE(CreateDatabaseFile(folder.File("CJHB.mdb")) && other.Open(ConnectionStringFor(folder.File("CJHB.mdb"))));
+  ASSERT_TRUE(other.Execute("CREATE TABLE photos (id INTEGER PRIMARY KEY, name TEXT)"));
+  other.Close();
+  const std::string bytes = folder.ReadFile("CJHB.mdb");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunDeskAppOn(folder.Path()).code, 4);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "数据库无法使用: " + folder.File("CJHB.mdb") + "（不是Velkor Desk的数据库，未做改动）\n");
+  EXPECT_EQ(folder.ReadFile("CJHB.mdb"), bytes);
+  EXPECT_FALSE(folder.Exists("CJHB.mdb-wal"));
 }
 
 // The pages' own first loads, due seconds after the start, run now; then "退出".
