@@ -7,6 +7,7 @@
 
 #include "acquisition/format_line.h"
 #include "acquisition/page_text.h"
+#include "acquisition/stock_info_writer.h"
 #include "acquisition/unset_source_guard.h"
 #include "platform/debug_log.h"
 #include "platform/page_registry.h"
@@ -41,13 +42,21 @@ class StoringListener final : public BlockTradeListener {
  public:
   StoringListener(BlockTradeJobDeps& deps, std::stop_token stop) : deps_(deps), stop_(std::move(stop)) {}
   bool OnTrade(const CBlockTradeRow& trade) override {
-    const int result = BlockTradeJob::InsertBlockTrade(deps_.db, trade);
-    if (result == kBlockTradeInsertFailed) {
+    int result = kBlockTradeStored;
+    for (int tries = 1;; ++tries) {
+      result = BlockTradeJob::InsertBlockTrade(deps_.db, trade);
+      if (result != kBlockTradeInsertFailed || !TryAgainAfterLock(deps_.db, tries)) break;
+    }
+    if (result == kBlockTradeInsertFailed || result == kBlockTradeDbClosed) {
       AppendDebugLog("block trades: %s not stored: %s", BlockTradeId(trade).c_str(),
                      deps_.db.GetLastErrorDescription().c_str());
+      if (failed_++ == 0) firstFailure_ = DatabaseErrorForUser(deps_.db.GetLastErrorText());
     }
     return result == kBlockTradeStored;
   }
+  // The trades that could not be stored, and why the first of them could not.
+  int Failed() const { return failed_; }
+  const std::string& FirstFailure() const { return firstFailure_; }
   void OnDayParsed(const BlockTradeDaySummary& summary) override {
     deps_.sink.addLine(BlockTradeDayLine(summary), kLinePlain);
   }
@@ -61,6 +70,8 @@ class StoringListener final : public BlockTradeListener {
  private:
   BlockTradeJobDeps& deps_;
   std::stop_token stop_;
+  int failed_ = 0;
+  std::string firstFailure_;
 };
 
 }  // namespace
@@ -177,7 +188,16 @@ void BlockTradeJob::BlockTradeThread(const std::string& url, std::stop_token sto
   BlockTradeParser parser(listener);
   parser.ParseBlockTradeMonth(kept);
   if (listener.Stopped()) return;
+  if (listener.Failed() > 0) {
+    // Not "done": the month stays short until it is fetched again.
+    deps_.sink.addLine(BlockTradeWriteFailedLine(listener.Failed(), listener.FirstFailure()), kLineRed);
+    return;
+  }
   deps_.sink.addLine(kBlockTradeDoneLine, kLineBlue);
+}
+
+std::string BlockTradeWriteFailedLine(int failed, const std::string& reason) {
+  return FormatC("大宗交易数据：%d条写入数据库失败（%s），请用“补全大宗交易”重新下载!", failed, reason.c_str());
 }
 
 int BlockTradeJob::InsertBlockTrade(CADODataBase& db, const CBlockTradeRow& trade) {

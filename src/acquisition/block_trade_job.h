@@ -37,6 +37,10 @@ inline constexpr const char* kBlockTradeDoneLine = "大宗交易数据下载完�
 inline constexpr const char* kBlockTradeNoTableLine = "没有大宗交易数据或网页数据有变";
 inline constexpr const char* kBlockTradeBadDateLine = "大宗交易数据：日期无法识别，跳过该日!!!";
 inline constexpr const char* kBlockTradeNotStartedLine = "大宗交易数据下载无法启动!!!";
+// The red line that ends a month some of whose trades could not be stored, instead of
+// kBlockTradeDoneLine: how many, and why the first could not (a write held off by
+// another program's lock is tried again first).
+std::string BlockTradeWriteFailedLine(int failed, const std::string& reason);
 
 struct BlockTradeJobDeps {
   ISleeper& sleeper;

@@ -295,6 +295,23 @@ TEST_F(BlockTradeDownloadTest, ButtonTenFortyEightFetchesThePickersMonthAndARepe
   EXPECT_EQ(CountLines(kCustomData), 0);
 }
 
+// A trade the database refuses is no month "下载完毕": the end says how many failed, in red.
+TEST_F(BlockTradeDownloadTest, ATradeThatCannotBeStoredEndsTheMonthInRedNotDone) {
+  const BlockTradeMonthModel model = ServeMonth("201612", kDecember);
+  ASSERT_TRUE(builder_.Market().Execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON DZJY WHEN NEW.RowNumber=1 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  MakePage();
+  PressFillBlockTrades(2016, 12);
+  ASSERT_TRUE(GuiDriver::WaitUntil([] { return WorkerRegistry::Instance().RunningCount() == 0; }, 20000));
+  QApplication::processEvents();
+  const std::vector<Line> lines = MonthLines("201612");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().text.starts_with("大宗交易数据：")) << lines.back().text;
+  EXPECT_NE(lines.back().text.find("条写入数据库失败"), std::string::npos) << lines.back().text;
+  EXPECT_EQ(lines.back().colour, kLineRed);
+  EXPECT_EQ(CountLines("大宗交易数据下载完毕!"), 0);
+}
+
 TEST_F(BlockTradeDownloadTest, AMonthWithoutTheTableSaysSoAndEnds) {
   server_.Route(MonthTradesTarget("201612"), FixtureResponse::Ok(EncodeGbk("<html><body>维护中</body></html>")));
   MakePage();
