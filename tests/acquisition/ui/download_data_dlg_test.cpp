@@ -156,7 +156,15 @@ TEST_F(DownloadPageTest, TheHintFramesControlsTakeTheMouse) {
   GuiDriver::ScreenClick(list->viewport(), QPoint(20, 5));
   EXPECT_EQ(list->GetCurSel(), list->indexAt(QPoint(20, 5)).row());
   GuiDriver::ScreenClick(GuiDriver::Find(page.get(), 1013));
-  EXPECT_TRUE(GuiDriver::WaitUntil([&] { return list->GetText(list->GetCount() - 1).starts_with("正在补全"); }, 30000));
+  // The fill-in's own last line may follow at once: its first line is looked for anywhere.
+  EXPECT_TRUE(GuiDriver::WaitUntil(
+      [&] {
+        for (int i = list->GetCount() - 1; i >= 0; --i) {
+          if (list->GetText(i).starts_with("正在补全")) return true;
+        }
+        return false;
+      },
+      30000));
   Settle(*page);
 }
 
