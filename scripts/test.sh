@@ -33,7 +33,9 @@ case "$mode" in
     ;;
   --tsan|--tsan-clang)
     # The tests labelled "threads", under g++'s thread sanitizer (build-tsan/) or
-    # clang's (build-tsan-clang/): the two name and inline frames differently.
+    # clang's (build-tsan-clang/): the two name and inline frames differently. The
+    # browser engine's test, which starts threads too, is not instrumented (and not
+    # built here).
     if [ "$mode" = --tsan ]; then
       dir="$root/build-tsan"
       compilers=()
@@ -45,13 +47,13 @@ case "$mode" in
     # Only what those tests run is built: each test is its own executable, but for the
     # sanitizer probe's cases, which share one, the X run of desk_app_test, and the runs
     # of the program itself (installed by one of them, with its HTTP library).
-    mapfile -t targets < <(ctest --test-dir "$dir" -N -L threads | sed -n 's/^ *Test *#[0-9]*: \([A-Za-z0-9_]*\).*/\1/p' |
+    mapfile -t targets < <(ctest --test-dir "$dir" -N -L threads -LE web_engine | sed -n 's/^ *Test *#[0-9]*: \([A-Za-z0-9_]*\).*/\1/p' |
                            sed -e 's/^sanitizer_probe_.*/sanitizer_probe/' -e 's/^desk_app_x11_test$/desk_app_test/' \
                                -e 's/^velkordesk_install_test$/velkorhttp\nvelkordesk/' -e 's/^velkordesk_.*_test$/velkordesk/' |
                            sort -u)
     cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/tsan.supp"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threads
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threads -LE web_engine
     ;;
   *)
     echo "usage: $0 [--sanitize|--tsan|--tsan-clang]" >&2
