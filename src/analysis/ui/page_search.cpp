@@ -16,6 +16,7 @@ void SetStatusPane(const std::string& text) {
 PageSearch::~PageSearch() { End(); }
 
 void PageSearch::Begin(bool paneTold) {
+  End();  // a search that ended without a word (BackgroundSearch::IsRunning) leaves its busy display
   QApplication::setOverrideCursor(Qt::WaitCursor);
   busyShown_ = true;
   paneShown_ = !paneTold;
