@@ -123,6 +123,10 @@ CDataDisplayDlg::~CDataDisplayDlg() {
 
 void CDataDisplayDlg::ServicesReplaced() { m_model = std::make_unique<CDailyListModel>(Market(), Custom()); }
 
+int CDataDisplayDlg::SeatListFrame() const {
+  return 2 * m_listSeats->frameWidth() + m_listSeats->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
 std::string CDataDisplayDlg::BlockTradeCutoff() const { return CutoffDay(Clock(), m_nBlockTradeDays); }
 
 // ---- controls ----
@@ -171,7 +175,7 @@ void CDataDisplayDlg::BuildControls() {
   // Upper right: the stock's record and block trades.
   auto* detail = new QGridLayout;
   detail->setHorizontalSpacing(4);
-  detail->setVerticalSpacing(4);
+  detail->setVerticalSpacing(3);
   m_editName = MakeControl<CEditEx>(this, kIdName);
   m_editCode = MakeControl<CEditEx>(this, kIdCode);
   m_editClose = MakeControl<CEditEx>(this, kIdClose);
@@ -232,21 +236,17 @@ void CDataDisplayDlg::BuildControls() {
   m_listSeats = new CColorListCtrl(this);
   SetDlgCtrlID(m_listSeats, kIdSeatList);
   m_listSeats->verticalHeader()->setVisible(false);
-  // A pixel above and below each row's text: the fourteen rows and the five lines of the
+  // A pixel between the rows' texts: the fourteen rows and the five lines of the
   // suggestions below them fit the window's least height.
-  const int seatRowHeight = QFontMetrics(m_listSeats->font()).height() + 2;
+  const int seatRowHeight = QFontMetrics(m_listSeats->font()).height() + 1;
   m_listSeats->verticalHeader()->setMinimumSectionSize(seatRowHeight);
   m_listSeats->verticalHeader()->setDefaultSectionSize(seatRowHeight);
-  // High enough for every row. Wide enough for every seat column, the branch notes at
-  // the end too, where there is room; else the number and the branch, and the other
-  // columns scroll sideways.
+  // Wide enough for every seat column, the branch notes at the end too, where there is
+  // room; else the number and the branch, and the other columns scroll sideways. (High
+  // enough for every row once its titles are in: OnInitDialog.)
   int seatColumns = 0;
   for (const SeatListColumn& seatColumn : kSeatListColumns) seatColumns += seatColumn.width;
-  const int frame = 2 * m_listSeats->frameWidth() + m_listSeats->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  m_listSeats->SetNaturalWidth(seatColumns + frame);
-  m_listSeats->setMinimumSize(kSeatListColumns[0].width + kSeatListColumns[1].width + frame,
-                              m_listSeats->horizontalHeader()->sizeHint().height() +
-                                  kSeatListRows * m_listSeats->verticalHeader()->defaultSectionSize() + frame);
+  m_listSeats->SetNaturalWidth(seatColumns + SeatListFrame());
   grid->addWidget(m_listSeats, 1, 1);
 
   // Lower right: the three side lists.
@@ -340,6 +340,10 @@ BOOL CDataDisplayDlg::OnInitDialog() {
     m_listSeats->InsertColumn(c, kSeatListColumns[static_cast<std::size_t>(c)].title, LVCFMT_LEFT,
                               kSeatListColumns[static_cast<std::size_t>(c)].width);
   }
+  // High enough for its titles and every row.
+  m_listSeats->setMinimumSize(kSeatListColumns[0].width + kSeatListColumns[1].width + SeatListFrame(),
+                              m_listSeats->horizontalHeader()->sizeHint().height() +
+                                  kSeatListRows * m_listSeats->verticalHeader()->defaultSectionSize() + SeatListFrame());
 
   const LocalTime now = Clock().Now();
   m_strToday = DayText(now.year, now.month, now.day);

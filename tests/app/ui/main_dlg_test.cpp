@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTabBar>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
@@ -250,6 +252,7 @@ TEST_F(MainDlgTest, AtTheLeastAndStartSizeAnd1024x700And1280x720EveryPageShowsEv
                                  {1013, "-1290.52"}})
     qobject_cast<QLineEdit*>(dayPage.GetDlgItem(id))->setText(QString::fromUtf8(text));
   QWidget* suggestions = qobject_cast<CColorListBox*>(dayPage.GetDlgItem(1115))->viewport();
+  auto* seats = qobject_cast<QTableView*>(dayPage.GetDlgItem(1113));  // and the seat list its fourteen rows
   for (const QSize size : {dlg->minimumSize(), start, QSize(1024, 700), QSize(1280, 720)}) {
     dlg->resize(size);
     const QString shot = size == start                ? "start_size_"
@@ -257,7 +260,9 @@ TEST_F(MainDlgTest, AtTheLeastAndStartSizeAnd1024x700And1280x720EveryPageShowsEv
                                                       : QStringLiteral("%1x%2_").arg(size.width()).arg(size.height());
     ForEachLeafPage(dlg->m_ctrlTab, [&](CPage& page, const QString& id) {
       ExpectEveryControlWhole(page, (shot + id).toStdString(), &page == &dlg->m_dlgSetting);
-      EXPECT_TRUE(&page != &dayPage || suggestions->height() >= 5 * QFontMetrics(ListFont()).height()) << shot.toStdString();
+      EXPECT_TRUE(&page != &dayPage || (suggestions->height() >= 5 * QFontMetrics(ListFont()).height() &&
+                                        seats->viewport()->height() >= 14 * seats->verticalHeader()->defaultSectionSize()))
+          << shot.toStdString();
       EXPECT_TRUE(GuiDriver::Grab(dlg.get()).save(shot + id + ".png"));
     });
   }
