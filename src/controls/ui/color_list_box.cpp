@@ -916,8 +916,9 @@ void CColorListBox::DrawCutMarks(QPainter& painter, const DrawItemRecord& item) 
     painter.drawText(QRect(at, line.top(), markWidth, line.height()), Qt::AlignCenter, mark);
   }
   if (cutLeft) {
+    // A line whose text lies all before the edge keeps its mark there.
     const std::size_t start = CutLineStart(units, shown.left() + markWidth - line.left(), width);
-    const int at = line.left() + width(start);
+    const int at = std::max(line.left() + width(start), shown.left() + markWidth);
     painter.fillRect(QRect(shown.left(), line.top(), at - shown.left(), line.height()), ToQColor(look.fill));
     painter.drawText(QRect(at - markWidth, line.top(), markWidth, line.height()), Qt::AlignCenter, mark);
   }
