@@ -14,7 +14,8 @@
 #
 # velkor_add_test(NAME SOURCES ... [LIBS ...] [GUI] [THREADS])
 #   One GoogleTest executable and one CTest entry. GUI tests run offscreen with a
-#   fixed locale and a private runtime folder; THREADS adds the label "threads".
+#   fixed locale and a private runtime folder; THREADS adds the label "threads", which
+#   a test that starts a thread must carry (its main checks: see below).
 
 set_property(GLOBAL PROPERTY VELKOR_LOGIC_LIBRARIES "")
 set_property(GLOBAL PROPERTY VELKOR_UI_LIBRARIES "")
@@ -177,6 +178,27 @@ function(velkor_add_test name)
   if(ARG_THREADS)
     set_tests_properties(${name} PROPERTIES LABELS threads)
   endif()
+  get_property(told DIRECTORY PROPERTY VELKOR_TESTS_TOLD_THEIR_LABELS)
+  if(NOT told)
+    set_property(DIRECTORY PROPERTY VELKOR_TESTS_TOLD_THEIR_LABELS ON)
+    cmake_language(DEFER CALL _velkor_tell_tests_their_labels)
+  endif()
+endfunction()
+
+# At the end of a folder that adds tests: every test of the folder, however it was
+# added and labelled, learns its name and whether it carries the label "threads"
+# (VELKOR_TEST_NAME, VELKOR_TEST_THREADS=1 or 0). The tests' main fails a test without
+# the label that starts a thread (tests/support/thread_label_check.h).
+function(_velkor_tell_tests_their_labels)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} LABELS labels)
+    set(threads 0)
+    if("threads" IN_LIST labels)
+      set(threads 1)
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "VELKOR_TEST_NAME=${test}" "VELKOR_TEST_THREADS=${threads}")
+  endforeach()
 endfunction()
 
 # velkor_add_folder_tests(LOGIC lib UI lib [THREADS name ...])

@@ -33,7 +33,9 @@ case "$mode" in
     ;;
   --tsan|--tsan-clang)
     # The tests labelled "threads", under g++'s thread sanitizer (build-tsan/) or
-    # clang's (build-tsan-clang/): the two name and inline frames differently.
+    # clang's (build-tsan-clang/): the two name and inline frames differently. The
+    # browser engine's test, which starts threads too, is not instrumented (and not
+    # built here).
     if [ "$mode" = --tsan ]; then
       dir="$root/build-tsan"
       compilers=()
@@ -43,15 +45,16 @@ case "$mode" in
     fi
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELKOR_TSAN=ON -DVELKOR_WEB_ENGINE=OFF "${compilers[@]}" >/dev/null
     # Only what those tests run is built: each test is its own executable, but for the
-    # sanitizer probe's cases, which share one, the X run of desk_app_test, and the runs
+    # sanitizer probe's cases, which share one, the X run of desk_app_test, the scaled
+    # runs of a test (name_scaled_test runs name_test), and the runs
     # of the program itself (installed by one of them, with its HTTP library).
-    mapfile -t targets < <(ctest --test-dir "$dir" -N -L threads | sed -n 's/^ *Test *#[0-9]*: \([A-Za-z0-9_]*\).*/\1/p' |
-                           sed -e 's/^sanitizer_probe_.*/sanitizer_probe/' -e 's/^desk_app_x11_test$/desk_app_test/' \
+    mapfile -t targets < <(ctest --test-dir "$dir" -N -L threads -LE web_engine | sed -n 's/^ *Test *#[0-9]*: \([A-Za-z0-9_]*\).*/\1/p' |
+                           sed -e 's/^sanitizer_probe_.*/sanitizer_probe/' -e 's/^desk_app_x11_test$/desk_app_test/' -e 's/_scaled_test$/_test/' \
                                -e 's/^velkordesk_install_test$/velkorhttp\nvelkordesk/' -e 's/^velkordesk_.*_test$/velkordesk/' |
                            sort -u)
     cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/tsan.supp"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threads
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threads -LE web_engine
     ;;
   *)
     echo "usage: $0 [--sanitize|--tsan|--tsan-clang]" >&2

@@ -16,12 +16,15 @@ namespace {
 std::atomic<std::uint64_t> g_searchSequence{0};
 }  // namespace
 
-// Read and written on the UI thread only; the worker merely carries it to its
-// queued call.
+// Read and written on the UI thread only, but for `lost`; the worker merely carries it
+// to its queued call.
 struct BackgroundSearch::State {
   bool running = false;
   bool gone = false;
   std::string worker;
+  // Set by the worker when neither the result nor the failure could be handed to the UI
+  // thread: the search has ended there too.
+  std::atomic<bool> lost{false};
 };
 
 // The road's long-lived worker and the search it is handed. The worker keeps its
@@ -44,7 +47,7 @@ BackgroundSearch::~BackgroundSearch() {
   if (!state_->worker.empty()) workers_.RequestStop(state_->worker);
 }
 
-bool BackgroundSearch::IsRunning() const { return state_->running; }
+bool BackgroundSearch::IsRunning() const { return state_->running && !state_->lost.load(std::memory_order_acquire); }
 
 std::string BackgroundSearch::WorkerName() const { return state_->worker; }
 
@@ -71,13 +74,19 @@ BackgroundSearch::StartResult BackgroundSearch::StartWorker() {
 
 BackgroundSearch::StartResult BackgroundSearch::StartErased(std::function<void(const Poster&)> compute,
                                                             std::function<void()> show, std::function<void()> failed) {
-  if (state_->running) return StartResult::Busy;
+  if (IsRunning()) return StartResult::Busy;
   if (const StartResult worker = StartWorker(); worker != StartResult::Started) return worker;
   std::shared_ptr<State> state = state_;
   state_->running = true;  // before the worker can end
+  state_->lost.store(false, std::memory_order_relaxed);
   const std::string name = state_->worker;
-  std::function<void()> job = [state, name, compute = std::move(compute), show = std::move(show),
-                               failed = std::move(failed)]() mutable {
+  // What ends the search on the UI thread: kept here until it ran there, so that a
+  // hand-over that fails leaves it for the next.
+  struct Ending {
+    std::function<void()> show, failed;
+  };
+  auto ending = std::make_shared<Ending>(Ending{std::move(show), std::move(failed)});
+  std::function<void()> job = [state, name, compute = std::move(compute), ending]() mutable {
     const Poster post = [state](std::function<void()> step) {
       PageRegistry& registry = PageRegistry::Instance();
       IUiDispatcher* dispatcher = registry.Dispatcher();
@@ -100,26 +109,40 @@ BackgroundSearch::StartResult BackgroundSearch::StartErased(std::function<void(c
     // What the computation held (a copy of every merged line, say) goes now, before the
     // result is shown and the memory handed back.
     compute = nullptr;
-    PageRegistry& registry = PageRegistry::Instance();
-    IUiDispatcher* dispatcher = registry.Dispatcher();
-    // Closing: the result is dropped, nobody waits for it.
-    if (dispatcher == nullptr || registry.IsClosing()) return;
-    dispatcher->RunOnUi(
-        [state, computed, show = std::move(show), failed = std::move(failed)]() mutable {
-          if (state->gone || PageRegistry::Instance().IsClosing()) return;
-          state->running = false;
-          if (computed) {
-            show();
-          } else if (failed) {
-            failed();
-          }
-          // The result's memory, built by the worker, is freed with the show: it goes back
-          // to the system instead of staying with the process.
-          show = nullptr;
-          failed = nullptr;
-          malloc_trim(0);
-        },
-        false);
+    // The result goes to the UI thread, or, when that hand-over fails (no memory for the
+    // queued call), the failure; when that fails too, the search is lost, and the page
+    // may start the next.
+    for (const bool result : {computed, false}) {
+      try {
+        PageRegistry& registry = PageRegistry::Instance();
+        IUiDispatcher* dispatcher = registry.Dispatcher();
+        // Closing: the result is dropped, nobody waits for it.
+        if (dispatcher == nullptr || registry.IsClosing()) return;
+        dispatcher->RunOnUi(
+            [state, result, ending] {
+              if (state->gone || PageRegistry::Instance().IsClosing() || !state->running) return;
+              state->running = false;
+              if (result) {
+                ending->show();
+              } else if (ending->failed) {
+                ending->failed();
+              }
+              // The result's memory, built by the worker, is freed with the show: it goes
+              // back to the system instead of staying with the process.
+              ending->show = nullptr;
+              ending->failed = nullptr;
+              malloc_trim(0);
+            },
+            false);
+        return;
+      } catch (const std::exception& e) {
+        AppendDebugLog("%s: the %s could not be handed to the page: %s", name.c_str(), result ? "result" : "failure",
+                       e.what());
+      } catch (...) {
+        AppendDebugLog("%s: the %s could not be handed to the page", name.c_str(), result ? "result" : "failure");
+      }
+    }
+    state->lost.store(true, std::memory_order_release);
   };
   {
     std::lock_guard lock(queue_->mutex);

@@ -70,7 +70,9 @@ class BackgroundSearch {
                        std::move(failed));
   }
 
-  // UI thread: from Start until the result was shown (or the computation failed).
+  // UI thread: from Start until the result was shown (or the computation failed). A
+  // search whose result and failure could both not be handed to the UI thread (the
+  // worker logs why) ends without either being run.
   bool IsRunning() const;
   // The registry name of the latest search's worker ("" before the first).
   std::string WorkerName() const;

@@ -75,39 +75,54 @@ if(MODE STREQUAL "refusals")
 endif()
 if(MODE STREQUAL "install")
   # Installed, and started by this user (root in CI) from /, the program keeps its
-  # files in $XDG_DATA_HOME/velkordesk and writes nothing into bin/.
-  execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${WORK}/prefix" OUTPUT_QUIET)
+  # files in $XDG_DATA_HOME/velkordesk and writes nothing into bin/. The prefix is a
+  # temporary folder in /tmp, which the other user below can reach wherever the build
+  # lies (a home of mode 700 too); it goes at the end.
+  execute_process(COMMAND mktemp -d /tmp/velkordesk-install-test.XXXXXX OUTPUT_VARIABLE prefixRoot
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "no temporary folder in /tmp")
+  endif()
+  file(CHMOD "${prefixRoot}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                                   WORLD_READ WORLD_EXECUTE)
+  set(prefix "${prefixRoot}/prefix")
+  macro(fail text)
+    file(REMOVE_RECURSE "${prefixRoot}")
+    message(FATAL_ERROR "${text}")
+  endmacro()
+  execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" OUTPUT_QUIET)
   foreach(name lib/libvelkorhttp.so share/applications/velkordesk.desktop share/icons/hicolor/32x32/apps/velkordesk.png)
-    if(NOT EXISTS "${WORK}/prefix/${name}")
-      message(FATAL_ERROR "install left no ${name}")
+    if(NOT EXISTS "${prefix}/${name}")
+      fail("install left no ${name}")
     endif()
   endforeach()
   # A data home where the user may not make the folder: the reason is the permission.
   file(MAKE_DIRECTORY "${WORK}/locked")
   file(CHMOD "${WORK}/locked" DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_DATA_HOME=${WORK}/locked" --unset=VELKORDESK_DATA_DIR
-                          ${drop} timeout -k 2 5 "${WORK}/prefix/bin/velkordesk"
+                          ${drop} timeout -k 2 5 "${prefix}/bin/velkordesk"
                   RESULT_VARIABLE status ERROR_VARIABLE err)
   if(NOT status EQUAL 4 OR NOT err MATCHES "数据目录无法使用: [^\n]*/locked/velkordesk（权限不够）")
-    message(FATAL_ERROR "a data home without permission gave ${status}\n${err}")
+    fail("a data home without permission gave ${status}\n${err}")
   endif()
   if(uid EQUAL 0)
     # Neither HOME nor XDG_DATA_HOME, and a user the password database does not know:
     # refused, though bin/ would take the files.
-    execute_process(COMMAND chmod 0777 "${WORK}/prefix/bin")
+    execute_process(COMMAND chmod 0777 "${prefix}/bin")
     execute_process(COMMAND env -i QT_QPA_PLATFORM=offscreen setpriv --reuid=54321 --regid=54321 --clear-groups
-                            timeout -k 2 5 "${WORK}/prefix/bin/velkordesk"
+                            timeout -k 2 5 "${prefix}/bin/velkordesk"
                     WORKING_DIRECTORY / RESULT_VARIABLE status ERROR_VARIABLE err)
-    execute_process(COMMAND chmod 0755 "${WORK}/prefix/bin")
-    file(GLOB bin RELATIVE "${WORK}/prefix/bin" "${WORK}/prefix/bin/*")
+    execute_process(COMMAND chmod 0755 "${prefix}/bin")
+    file(GLOB bin RELATIVE "${prefix}/bin" "${prefix}/bin/*")
     if(NOT status EQUAL 4 OR NOT err MATCHES "数据目录无法使用: 找不到用户的主目录" OR NOT bin STREQUAL "velkordesk")
-      message(FATAL_ERROR "without a home: status ${status}, bin/ holds ${bin}\n${err}")
+      fail("without a home: status ${status}, bin/ holds ${bin}\n${err}")
     endif()
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_DATA_HOME=${WORK}/xdg" --unset=VELKORDESK_DATA_DIR
-                          timeout -k 2 5 "${WORK}/prefix/bin/velkordesk"
+                          timeout -k 2 5 "${prefix}/bin/velkordesk"
                   WORKING_DIRECTORY / RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  file(GLOB bin RELATIVE "${WORK}/prefix/bin" "${WORK}/prefix/bin/*")
+  file(GLOB bin RELATIVE "${prefix}/bin" "${prefix}/bin/*")
+  file(REMOVE_RECURSE "${prefixRoot}")
   if(NOT bin STREQUAL "velkordesk")
     message(FATAL_ERROR "the installed program wrote into bin/: ${bin}")
   endif()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/qt_dialogs.h"
+#include "thread_label_check.h"
 #include "unexpected_box_listener.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   InstallQtTranslations();
   testing::InitGoogleTest(&argc, argv);
   InstallMessageBoxRecording();
+  InstallThreadLabelCheck();
   return RUN_ALL_TESTS();
 }

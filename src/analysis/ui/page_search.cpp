@@ -8,6 +8,7 @@
 PageSearch::~PageSearch() { End(); }
 
 void PageSearch::Begin(bool paneTold) {
+  End();  // a search that ended without a word (BackgroundSearch::IsRunning) leaves its busy display
   QApplication::setOverrideCursor(Qt::WaitCursor);
   busyShown_ = true;
   paneShown_ = !paneTold;

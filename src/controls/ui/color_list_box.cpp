@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <QThread>
 #include <utility>
 
+#include "controls/line_cut.h"
 #include "controls/list_box_colours.h"
 #include "platform/page_registry.h"
 #include "platform/ui/qt_convert.h"
@@ -883,52 +885,42 @@ void CColorListBox::DrawCutMarks(QPainter& painter, const DrawItemRecord& item) 
   if (item.itemID < 0) return;
   const QRect line = ToQRect(item.rcItem);
   const QRect shown = viewport()->rect();
-  const QFontMetrics metrics(font());
+  const QString text = ToQString(GetText(item.itemID));
+  // Widths as the line is drawn: fractional advances rounded up, tabs expanded where
+  // the list expands them.
+  const QFontMetricsF metrics(font(), viewport());
+  const LineWidth width = [&](std::size_t n) {
+    const QString start = text.left(static_cast<qsizetype>(n));
+    return static_cast<int>(std::ceil(useTabStops_ ? metrics.size(Qt::TextExpandTabs, start).width()
+                                                   : metrics.horizontalAdvance(start)));
+  };
+  const std::u16string units = text.toStdU16String();
   const bool cutLeft = line.left() < shown.left();
-  const bool cutRight = line.left() + metrics.horizontalAdvance(ToQString(GetText(item.itemID))) > shown.right() + 1;
+  const bool cutRight = line.left() + width(ShownLength(units)) > shown.right() + 1;
   if (!cutLeft && !cutRight) return;
-  // A line cut at the list's edge ends there in "…" on its own field, so a cut figure
-  // never reads as a whole one.
+  // A line cut at the list's edge shows whole fields only, the "…" beside the last (or
+  // first) of them: a cut figure never reads as a whole one.
   const bool selected = (item.itemState & DrawItemRecord::kSelected) != 0;
   const bool disabled = (item.itemState & DrawItemRecord::kDisabled) != 0;
   const COLORREF background = FromQColor(viewport()->palette().color(QPalette::Base));
   const ListBoxLineLook look = ListBoxLineColours(item.itemData, selected, disabled, background);
   const QString mark = QStringLiteral("…");
-  const int width = metrics.horizontalAdvance(mark) + 2;
-  // The mark's field also covers a character the field would leave cut in half, so
-  // that only whole characters stand beside it (tabs are expanded by the drawing: such
-  // a line keeps the plain field).
-  const QString text = ToQString(GetText(item.itemID));
-  int leftEnd = shown.left() + width;
-  int rightStart = shown.right() + 1 - width;
-  if (!text.contains(QLatin1Char('\t'))) {
-    int x = line.left();
-    bool leftFound = false;
-    for (qsizetype i = 0; i < text.size();) {
-      const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-      const int next = x + metrics.horizontalAdvance(text.mid(i, n));
-      if (!leftFound && next > leftEnd && x < leftEnd) {
-        leftEnd = next;  // the character under the left field's edge
-        leftFound = true;
-      }
-      if (next > rightStart) {
-        rightStart = std::min(rightStart, x);  // the first character the right field would cut
-        break;
-      }
-      x = next;
-      i += n;
-    }
-  }
+  const int markWidth = QFontMetrics(font()).horizontalAdvance(mark) + 2;
   painter.save();
   painter.setFont(font());
   painter.setPen(ToQColor(look.text));
-  for (const bool right : {false, true}) {
-    if (right ? !cutRight : !cutLeft) continue;
-    const QRect field(right ? shown.right() + 1 - width : shown.left(), line.top(), width, line.height());
-    const QRect covered = right ? QRect(rightStart, line.top(), shown.right() + 1 - rightStart, line.height())
-                                : QRect(shown.left(), line.top(), leftEnd - shown.left(), line.height());
-    painter.fillRect(covered, ToQColor(look.fill));
-    painter.drawText(field, Qt::AlignCenter, mark);
+  if (cutRight) {
+    const std::size_t end = CutLineEnd(units, shown.right() + 1 - markWidth - line.left(), width);
+    const int at = line.left() + width(end);
+    painter.fillRect(QRect(at, line.top(), shown.right() + 1 - at, line.height()), ToQColor(look.fill));
+    painter.drawText(QRect(at, line.top(), markWidth, line.height()), Qt::AlignCenter, mark);
+  }
+  if (cutLeft) {
+    // A line whose text lies all before the edge keeps its mark there.
+    const std::size_t start = CutLineStart(units, shown.left() + markWidth - line.left(), width);
+    const int at = std::max(line.left() + width(start), shown.left() + markWidth);
+    painter.fillRect(QRect(shown.left(), line.top(), at - shown.left(), line.height()), ToQColor(look.fill));
+    painter.drawText(QRect(at - markWidth, line.top(), markWidth, line.height()), Qt::AlignCenter, mark);
   }
   painter.restore();
 }

@@ -204,7 +204,8 @@ class CColorListBox : public QListView {
   // Owner-draw steps, called by the delegate on the UI thread.
   virtual void DrawItem(CDC& dc, const DrawItemRecord& item);
   virtual void MeasureItem(MeasureItemRecord& item);
-  // After DrawItem: where the line runs past either edge of the list, a "…" there.
+  // After DrawItem: where the line runs past either edge of the list, only its whole
+  // fields stay, and a "…" beside them (controls/line_cut.h) covers the rest.
   void DrawCutMarks(QPainter& painter, const DrawItemRecord& item);
 
   // The longest a worker's line waits before the widget shows it.

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "controls/line_cut.h"
 #include "controls/list_box_colours.h"
 #include "platform/ui/qt_convert.h"
 
@@ -151,10 +152,20 @@ class ColorListCtrlDelegate final : public QStyledItemDelegate {
     } else if (align & Qt::AlignHCenter) {
       format |= DT_CENTER;
     }
-    // A text wider than its column ends in "...".
+    // A text wider than its column shows the fields that fit and "…" (controls/line_cut.h):
+    // a figure too wide for its column shows the "…" alone.
     const QFontMetrics metrics(option.font);
-    const QString shown = metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                             option.rect.width() - 2 * kTextMargin);
+    QString shown = index.data(Qt::DisplayRole).toString();
+    const std::u16string units = shown.toStdU16String();
+    const LineWidth width = [&](std::size_t n) {
+      return metrics.horizontalAdvance(shown.left(static_cast<qsizetype>(n)));
+    };
+    const int room = option.rect.width() - 2 * kTextMargin;
+    if (width(ShownLength(units)) > room) {
+      const QString mark = QStringLiteral("…");
+      const std::size_t end = CutLineEnd(units, room - metrics.horizontalAdvance(mark), width);
+      shown = shown.left(static_cast<qsizetype>(end)) + mark;
+    }
     CDC dc(*painter);
     dc.SelectObject(CFont(option.font));
     list_->DrawCell(dc, index.row(), index.column(), FromQRect(option.rect),

@@ -45,6 +45,12 @@ CloseBoxWatch::~CloseBoxWatch() {
 bool CloseBoxWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t" || window_.isNull()) return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+    if (static_cast<const xcb_destroy_notify_event_t*>(message)->window == window_->internalWinId()) {
+      QTimer::singleShot(0, window_, onBlockedClose_);
+    }
+    return false;
+  }
   if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
   const auto* client = static_cast<const xcb_client_message_event_t*>(message);
   if (client->format != 32 || client->type != protocolsAtom_ || client->data.data32[0] != deleteWindowAtom_ ||

@@ -11,8 +11,9 @@
 // the request first and hands it on, after the native event, as `onBlockedClose`. A
 // close that comes with a click opening a box (the box opens before Qt gets to the
 // close) is dropped as well: from the request until the window sees its close, a modal
-// box that shows hands it on too. Elsewhere (offscreen) it is not installed and does
-// nothing.
+// box that shows hands it on too. The window destroyed by another program (its X
+// window gone, which Qt does not tell its widget) is handed on the same way. Elsewhere
+// (offscreen) it is not installed and does nothing.
 class CloseBoxWatch : public QObject, public QAbstractNativeEventFilter {
  public:
   CloseBoxWatch(QWidget* window, std::function<void()> onBlockedClose);

@@ -16,6 +16,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <utility>
+
 #include "platform/pages/main_window_iface.h"
 #include "views/ui/watch_branch_dlg.h"
 #include "platform/pages/chart_link_iface.h"
@@ -78,7 +81,12 @@ constexpr int kSortModeCount = 4;
 
 const char* const kDayListHeader = "序号 股票名称、代码  涨幅   净买入 上榜总额 月榜次数 类型 ";
 const char* const kClickHint = "双击一下";
+// The longest values the name and turnover boxes take.
+const char* const kLongestNameSample = "*ST长江投资控";
+const char* const kLongestAmountSample = "000000000000.00";
 constexpr int kSideListLeastColumns = 12;
+constexpr int kSuggestLineColumns = 20;
+constexpr int kSuggestLeastLines = 5;
 const char* const kBlockTradeHint = "双击前面 上榜次数，可以跳转到大宗交易界面";
 const char* const kDownloadedPaneText = "  今日数据已经自动下载!! ";
 const char* const kAddedToBlockText =
@@ -114,6 +122,10 @@ CDataDisplayDlg::~CDataDisplayDlg() {
 }
 
 void CDataDisplayDlg::ServicesReplaced() { m_model = std::make_unique<CDailyListModel>(Market(), Custom()); }
+
+int CDataDisplayDlg::SeatListFrame() const {
+  return 2 * m_listSeats->frameWidth() + m_listSeats->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
 
 std::string CDataDisplayDlg::BlockTradeCutoff() const { return CutoffDay(Clock(), m_nBlockTradeDays); }
 
@@ -163,7 +175,7 @@ void CDataDisplayDlg::BuildControls() {
   // Upper right: the stock's record and block trades.
   auto* detail = new QGridLayout;
   detail->setHorizontalSpacing(4);
-  detail->setVerticalSpacing(4);
+  detail->setVerticalSpacing(3);
   m_editName = MakeControl<CEditEx>(this, kIdName);
   m_editCode = MakeControl<CEditEx>(this, kIdCode);
   m_editClose = MakeControl<CEditEx>(this, kIdClose);
@@ -175,34 +187,40 @@ void CDataDisplayDlg::BuildControls() {
   m_editBlockAmount = MakeControl<CEditEx>(this, kIdBlockAmount);
   m_editMainBuyer = MakeControl<CEditEx>(this, kIdMainBuyer);
   m_editMainSeller = MakeControl<CEditEx>(this, kIdMainSeller);
+  // Each row lays out its own boxes, each at least as wide as the longest value it
+  // takes ("*ST" names of eight characters, a day's turnover of twelve digits and two
+  // decimals): the turnover stands at the end of the block-trade row, where the window's
+  // least width still has room for it.
+  const auto row = [this](std::initializer_list<std::pair<const char*, CEditEx*>> fields) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    for (const auto& [label, edit] : fields) {
+      if (label != nullptr) line->addWidget(MakeLabel(this, label));
+      line->addWidget(edit, 1);
+    }
+    return line;
+  };
   detail->addWidget(MakeLabel(this, "股票名称："), 0, 0);
-  detail->addWidget(m_editName, 0, 1);
-  detail->addWidget(MakeLabel(this, "股票代码："), 0, 2);
-  detail->addWidget(m_editCode, 0, 3);
-  detail->addWidget(MakeLabel(this, "今收："), 0, 4);
-  detail->addWidget(m_editClose, 0, 5);
-  detail->addWidget(MakeLabel(this, "涨跌幅："), 0, 6);
-  detail->addWidget(m_editChange, 0, 7);
-  detail->addWidget(MakeLabel(this, "成交总金额："), 0, 8);
-  detail->addWidget(m_editAmount, 0, 9);
+  detail->addLayout(row({{nullptr, m_editName}, {"股票代码：", m_editCode}, {"今收：", m_editClose},
+                         {"涨跌幅：", m_editChange}}),
+                    0, 1);
   detail->addWidget(MakeLabel(this, "上榜理由："), 1, 0);
-  detail->addWidget(m_editReason, 1, 1, 1, 9);
+  detail->addWidget(m_editReason, 1, 1);
   detail->addWidget(MakeLabel(this, "大宗交易："), 2, 0);
-  detail->addWidget(m_editBlockCount, 2, 1);
-  detail->addWidget(MakeLabel(this, "成交量："), 2, 2);
-  detail->addWidget(m_editBlockVolume, 2, 3);
-  detail->addWidget(MakeLabel(this, "成交额："), 2, 4);
-  detail->addWidget(m_editBlockAmount, 2, 5);
+  detail->addLayout(row({{nullptr, m_editBlockCount}, {"成交量：", m_editBlockVolume}, {"成交额：", m_editBlockAmount},
+                         {"成交总金额：", m_editAmount}}),
+                    2, 1);
   // The main buyer and seller, a branch's full name with its amount, each get a line.
   detail->addWidget(MakeLabel(this, "主买："), 3, 0);
-  detail->addWidget(m_editMainBuyer, 3, 1, 1, 9);
+  detail->addWidget(m_editMainBuyer, 3, 1);
   detail->addWidget(MakeLabel(this, "主卖："), 4, 0);
-  detail->addWidget(m_editMainSeller, 4, 1, 1, 9);
-  for (int column : {1, 3, 5, 7, 9}) detail->setColumnStretch(column, 1);
-  for (CEditEx* edit : {m_editName, m_editCode}) FitEditTo(edit, kClickHint);
+  detail->addWidget(m_editMainSeller, 4, 1);
+  detail->setColumnStretch(1, 1);
+  FitEditTo(m_editName, kLongestNameSample);
+  FitEditTo(m_editCode, kClickHint);
   FitEditTo(m_editClose, "0000.00");
-  FitEditTo(m_editChange, "-00.00");
-  FitEditTo(m_editAmount, "000000.00");
+  FitEditTo(m_editChange, "-0000.00");
+  FitEditTo(m_editAmount, kLongestAmountSample);
   auto* commandRow = new QHBoxLayout;
   m_btnAddShown = new QPushButton(QStringLiteral("将上面股票加入Velkor自选股及剪贴板"), this);
   SetDlgCtrlID(m_btnAddShown, kIdAddShown);
@@ -212,23 +230,23 @@ void CDataDisplayDlg::BuildControls() {
   commandRow->addWidget(m_btnAddShown);
   commandRow->addWidget(unused, 1);
   commandRow->addWidget(MakeLabel(this, "介入度：占成交总金额的比例"));
-  detail->addLayout(commandRow, 5, 0, 1, 10);
+  detail->addLayout(commandRow, 5, 0, 1, 2);
   grid->addLayout(detail, 0, 1);
 
   m_listSeats = new CColorListCtrl(this);
   SetDlgCtrlID(m_listSeats, kIdSeatList);
   m_listSeats->verticalHeader()->setVisible(false);
-  m_listSeats->verticalHeader()->setDefaultSectionSize(QFontMetrics(m_listSeats->font()).height() + 4);
-  // High enough for every row. Wide enough for every seat column, the branch notes at
-  // the end too, where there is room; else the number and the branch, and the other
-  // columns scroll sideways.
+  // A pixel between the rows' texts: the fourteen rows and the five lines of the
+  // suggestions below them fit the window's least height.
+  const int seatRowHeight = QFontMetrics(m_listSeats->font()).height() + 1;
+  m_listSeats->verticalHeader()->setMinimumSectionSize(seatRowHeight);
+  m_listSeats->verticalHeader()->setDefaultSectionSize(seatRowHeight);
+  // Wide enough for every seat column, the branch notes at the end too, where there is
+  // room; else the number and the branch, and the other columns scroll sideways. (High
+  // enough for every row once its titles are in: OnInitDialog.)
   int seatColumns = 0;
   for (const SeatListColumn& seatColumn : kSeatListColumns) seatColumns += seatColumn.width;
-  const int frame = 2 * m_listSeats->frameWidth() + m_listSeats->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  m_listSeats->SetNaturalWidth(seatColumns + frame);
-  m_listSeats->setMinimumSize(kSeatListColumns[0].width + kSeatListColumns[1].width + frame,
-                              m_listSeats->horizontalHeader()->sizeHint().height() +
-                                  kSeatListRows * m_listSeats->verticalHeader()->defaultSectionSize() + frame);
+  m_listSeats->SetNaturalWidth(seatColumns + SeatListFrame());
   grid->addWidget(m_listSeats, 1, 1);
 
   // Lower right: the three side lists.
@@ -263,11 +281,17 @@ void CDataDisplayDlg::BuildControls() {
   const int scroll = 20;
   m_listDay->setMinimumWidth(58 * column + scroll);  // its titles above do not scroll
   // The side lists show their lines whole where there is room, else scroll sideways.
-  const std::pair<CColorListBox*, int> sideLists[] = {{m_listSuggest, 20}, {m_listWatched, 49}, {m_listTeams, 32}};
+  const std::pair<CColorListBox*, int> sideLists[] = {
+      {m_listSuggest, kSuggestLineColumns}, {m_listWatched, 49}, {m_listTeams, 32}};
   for (const auto& [list, columns] : sideLists) {
     list->SetNaturalWidth(columns * column + scroll);
     list->setMinimumWidth(kSideListLeastColumns * column + scroll);
   }
+  // The suggestions show five whole lines at the window's least size, below a sideways
+  // scroll bar for a longer name.
+  m_listSuggest->setMinimumSize(kSuggestLineColumns * column + scroll,
+                                kSuggestLeastLines * QFontMetrics(ListFont()).height() + 2 * m_listSuggest->frameWidth() +
+                                    m_listSuggest->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   grid->setColumnStretch(0, 0);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(1, 3);
@@ -316,6 +340,10 @@ BOOL CDataDisplayDlg::OnInitDialog() {
     m_listSeats->InsertColumn(c, kSeatListColumns[static_cast<std::size_t>(c)].title, LVCFMT_LEFT,
                               kSeatListColumns[static_cast<std::size_t>(c)].width);
   }
+  // High enough for its titles and every row.
+  m_listSeats->setMinimumSize(kSeatListColumns[0].width + kSeatListColumns[1].width + SeatListFrame(),
+                              m_listSeats->horizontalHeader()->sizeHint().height() +
+                                  kSeatListRows * m_listSeats->verticalHeader()->defaultSectionSize() + SeatListFrame());
 
   const LocalTime now = Clock().Now();
   m_strToday = DayText(now.year, now.month, now.day);

@@ -97,6 +97,8 @@ class CDataDisplayDlg : public CServicedPage, public IDailyListPage {
   void BuildControls();
   void WatchControls();
   std::string BlockTradeCutoff() const;
+  // The seat list's frame and sideways scroll bar, beside its cells.
+  int SeatListFrame() const;
   std::string PickerDay() const;
   void SetPickerDay(const std::string& day);
   int SortMode() const;

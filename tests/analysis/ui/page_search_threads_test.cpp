@@ -243,6 +243,35 @@ TEST_F(PageSearchThreadsTest, ASearchWhoseComputationThrowsSaysItFailed) {
   EXPECT_EQ(shown, 1);
 }
 
+// The worker's hand-over to the page throws (no memory for the queued call), once (the
+// failure still gets there) or every time: the reason is logged and the next search runs.
+TEST_F(PageSearchThreadsTest, AHandOverThatThrowsIsLoggedAndTheNextSearchRuns) {
+  struct Throwing final : IUiDispatcher {
+    explicit Throwing(IUiDispatcher& ui, int n) : ui(ui), throws(n) {}
+    bool IsUiThread() const override { return ui.IsUiThread(); }
+    bool RunOnUi(std::function<void()> fn, bool wait) override {
+      if (!IsUiThread() && throws-- > 0) throw std::bad_alloc();
+      return ui.RunOnUi(std::move(fn), wait);
+    }
+    void BeginShutdown() override { ui.BeginShutdown(); }
+    IUiDispatcher& ui;
+    std::atomic<int> throws;
+  };
+  for (const int throws : {1, 2}) {
+    Throwing throwing(dispatcher_, throws);
+    PageRegistry::Instance().SetDispatcher(&throwing);
+    PageSearch search("HandOver");
+    int shown = 0;
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_TRUE(search.Start(false, [] { return 1; }, [&](int& n) { shown += n; })) << throws << run;
+      ASSERT_TRUE(GuiDriver::WaitUntil([&] { return !search.IsRunning(); })) << throws << run;
+    }
+    EXPECT_EQ(shown, 1) << throws;
+    EXPECT_NE(folder_.ReadFile("DebugLog.txt").find(search.WorkerName() + ": the result could not"), std::string::npos);
+    PageRegistry::Instance().SetDispatcher(&dispatcher_);
+  }
+}
+
 TEST_F(PageSearchThreadsTest, ADayOrDatePickedWhileTheBigBuyersAreSoughtIsRefused) {
   auto page = Make<CTopBranchDlg>();
   for (QTimer* timer : page->findChildren<QTimer*>()) timer->stop();  // no first showing

@@ -29,6 +29,7 @@
 #include "platform/page_registry.h"
 #include "platform/ui/qt_convert.h"
 #include "platform/ui/qt_ui_dispatcher.h"
+#include "platform/worker_registry.h"
 #include "storage/ini_file.h"
 
 namespace {
@@ -52,6 +53,8 @@ class StockActiveDlgTest : public PageFixture<CStockActiveDlg> {
   }
   void TearDown() override {
     page_.reset();
+    // The page's search worker ends with it; nothing of it outlives the test.
+    EXPECT_TRUE(WorkerRegistry::Instance().JoinAll(std::chrono::seconds(10)));
     MessageBoxHook::Instance().TakeRecorded();
     PageRegistry::Instance().ResetForTests();
   }

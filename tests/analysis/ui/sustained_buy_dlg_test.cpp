@@ -24,6 +24,7 @@
 #include "platform/page_registry.h"
 #include "platform/ui/qt_convert.h"
 #include "platform/ui/qt_ui_dispatcher.h"
+#include "platform/worker_registry.h"
 #include "storage/ini_file.h"
 
 namespace {
@@ -50,6 +51,8 @@ class SustainedBuyDlgTest : public PageFixture<CSustainedBuyDlg> {
   void TearDown() override {
     page_.reset();
     counter_.reset();
+    // The activity page's search worker ends with it; nothing of it outlives the test.
+    EXPECT_TRUE(WorkerRegistry::Instance().JoinAll(std::chrono::seconds(10)));
     MessageBoxHook::Instance().TakeRecorded();
     PageRegistry::Instance().ResetForTests();
   }

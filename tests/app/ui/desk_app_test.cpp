@@ -122,6 +122,7 @@ RunResult RunDeskAppOn(const std::string& folder,
 
 // A left click at `click` first when given, in the same flush as the close.
 void SendWindowManagerClose(WId window, const QPoint* click = nullptr);  // at the end, away from Xlib's macros
+void DestroyWindowFromAnotherClient(WId window);
 
 // The tray menu's "退出" is the orderly road out.
 void ExitThroughTheTray(CMainDlg& window) {
@@ -431,6 +432,25 @@ TEST(DeskApp, TheCloseBoxSentWithAClickThatOpensAPickerEndsTheProgram) {
   EXPECT_LT(run.afterScenario, std::chrono::milliseconds(1500));
 }
 
+// Another program destroys the window's X window (as `xdotool windowclose` does): the
+// program ends by the close box's road, its worker stopped and its files closed.
+TEST(DeskApp, TheCloseBoxRoadEndsTheProgramWhenAnotherProgramDestroysTheWindow) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "run on X by desk_app_x11_test";
+  TempProgramFolder folder;
+  std::atomic<bool> sawStop{false};
+  const RunResult run = RunDeskAppOn(folder.Path(), [&](CMainDlg& w) {
+    WorkerRegistry::Instance().Start("probe", [&](std::stop_token token) {
+      while (!token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sawStop = true;
+    });
+    DestroyWindowFromAnotherClient(w.winId());
+  });
+  EXPECT_EQ(run.code, 1);
+  EXPECT_LT(run.afterScenario, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(sawStop);
+  EXPECT_FALSE(g_ADODatabase.IsOpen());
+}
+
 TEST(DeskApp, AWorkerIgnoringItsStopDoesNotHoldTheProgramOpen) {
   TempProgramFolder folder;
   std::atomic<bool> release{false};
@@ -476,5 +496,12 @@ void SendWindowManagerClose(WId window, const QPoint* click) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+}
+
+void DestroyWindowFromAnotherClient(WId window) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XDestroyWindow(display, window);
   XCloseDisplay(display);
 }

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTabBar>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@
 #include "../../support/paint_probe.h"
 #include "../../support/temp_program_folder.h"
 #include "controls/ui/bitmap_button_ex.h"
+#include "controls/ui/page_widgets.h"
 #include "controls/ui/tip_wnd.h"
 #include "fake_tray.h"
 #include "platform/app_paths.h"
@@ -243,6 +246,13 @@ TEST_F(MainDlgTest, AtTheLeastAndStartSizeAnd1024x700And1280x720EveryPageShowsEv
   for (CColorListBox* list : dlg->findChildren<CColorListBox*>()) {  // a team's line, longer than any list
     list->AddString("温州系 股票108 600109 -4276 温州系 股票108 600109 -4276 温州系 股票108 600109 -4276");
   }
+  // 上榜明细's boxes hold the longest values they take; its suggestions show five whole lines.
+  CDataDisplayDlg& dayPage = dlg->m_dlgTrackTabs.m_dlgDataDisplay;
+  for (const auto& [id, text] : {std::pair{1006, "*ST长江投资控"}, {1011, "999999999999.99"}, {1012, "9999.99"},
+                                 {1013, "-1290.52"}})
+    qobject_cast<QLineEdit*>(dayPage.GetDlgItem(id))->setText(QString::fromUtf8(text));
+  QWidget* suggestions = qobject_cast<CColorListBox*>(dayPage.GetDlgItem(1115))->viewport();
+  auto* seats = qobject_cast<QTableView*>(dayPage.GetDlgItem(1113));  // and the seat list its fourteen rows
   for (const QSize size : {dlg->minimumSize(), start, QSize(1024, 700), QSize(1280, 720)}) {
     dlg->resize(size);
     const QString shot = size == start                ? "start_size_"
@@ -250,6 +260,9 @@ TEST_F(MainDlgTest, AtTheLeastAndStartSizeAnd1024x700And1280x720EveryPageShowsEv
                                                       : QStringLiteral("%1x%2_").arg(size.width()).arg(size.height());
     ForEachLeafPage(dlg->m_ctrlTab, [&](CPage& page, const QString& id) {
       ExpectEveryControlWhole(page, (shot + id).toStdString(), &page == &dlg->m_dlgSetting);
+      EXPECT_TRUE(&page != &dayPage || (suggestions->height() >= 5 * QFontMetrics(ListFont()).height() &&
+                                        seats->viewport()->height() >= 14 * seats->verticalHeader()->defaultSectionSize()))
+          << shot.toStdString();
       EXPECT_TRUE(GuiDriver::Grab(dlg.get()).save(shot + id + ".png"));
     });
   }

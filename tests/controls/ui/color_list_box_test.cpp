@@ -543,6 +543,32 @@ TEST_F(ColorListBoxTest, SameLinesAsAListWidget) {
   EXPECT_FALSE(list.item(old.count()));
 }
 
+// The list's edge falls inside a figure (also at other scales, run by
+// color_list_box_scaled_test): the line shows its whole fields, the "…" right after
+// them, and nothing of the cut figure.
+TEST_F(ColorListBoxTest, ALineCutInsideAFigureShowsItsWholeFieldsAndThenTheMark) {
+  const QString whole = QStringLiteral("03 *ST长江投资 300060 1 ");
+  CColorListBox cut, shown;
+  cut.AddString(FromQString(whole + "15874"));
+  shown.AddString(FromQString(whole));
+  for (CColorListBox* list : {&cut, &shown}) {
+    list->resize(list->fontMetrics().horizontalAdvance(whole + "158") + list->width() - list->viewport()->width(), 40);
+    list->show();
+    ASSERT_TRUE(GuiDriver::WaitForExposed(list));
+  }
+  const QImage image = GuiDriver::Grab(cut.viewport()).convertToFormat(QImage::Format_RGB32);
+  const QImage reference = GuiDriver::Grab(shown.viewport()).convertToFormat(QImage::Format_RGB32);
+  const qreal dpr = image.devicePixelRatio();
+  const int height = qRound(cut.visualItemRect(cut.item(0)).bottom() * dpr);
+  const QFontMetricsF metrics(cut.font(), cut.viewport());
+  const int fields = qRound(metrics.horizontalAdvance(whole.trimmed()) * dpr);
+  const int markEnd = qRound((metrics.horizontalAdvance(whole) + cut.fontMetrics().horizontalAdvance("…") + 3) * dpr);
+  ASSERT_LT(markEnd, image.width());
+  EXPECT_EQ(image.copy(0, 0, fields, height), reference.copy(0, 0, fields, height)) << "the whole fields";
+  EXPECT_GE(RightmostInk(image.copy(fields, 0, markEnd - fields, height), kWhite), 0) << "the mark";
+  EXPECT_EQ(RightmostInk(image.copy(markEnd, 0, image.width() - markEnd, height), kWhite), -1) << "nothing after it";
+}
+
 TEST_F(ColorListBoxTest, ALineWiderThanTheListScrollsSidewaysToItsEndWhichACutLineMarks) {
   CColorListBox list;
   list.resize(120, 100);
@@ -554,32 +580,6 @@ TEST_F(ColorListBoxTest, ALineWiderThanTheListScrollsSidewaysToItsEndWhichACutLi
   QScrollBar* bar = list.horizontalScrollBar();
   EXPECT_EQ(bar->maximum() + list.viewport()->width(),
             list.fontMetrics().horizontalAdvance(QStringLiteral("温州系 股票108 600109 -4276")));
-  // Cut at the list's edge, a line ends there in "…".
-  const QRect cut = list.visualItemRect(list.item(1));
-  QImage mark(list.fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2, cut.height(), QImage::Format_RGB32);
-  mark.fill(Qt::white);
-  QPainter(&mark).drawText(mark.rect(), Qt::AlignCenter, QStringLiteral("…"));
-  const QRect box(QPoint(list.viewport()->width() - mark.width(), cut.top()), mark.size());
-  EXPECT_EQ(GuiDriver::Grab(list.viewport()).copy(box).convertToFormat(QImage::Format_RGB32), mark);
-
-  // The character the mark's field would cut in half is covered too: between the last
-  // whole character and the mark, only the line's field.
-  CColorListBox wide;
-  wide.AddString("８８８８８８８８８８８８８８８８");
-  const int advance = wide.fontMetrics().horizontalAdvance(QStringLiteral("８"));
-  wide.resize(4 * advance + mark.width() + advance / 2 + (wide.width() - wide.viewport()->width()), 60);
-  wide.show();
-  ASSERT_TRUE(GuiDriver::WaitForExposed(&wide));
-  const int whole = (wide.viewport()->width() - mark.width()) / advance * advance;
-  const QImage strip = GuiDriver::Grab(wide.viewport())
-                           .copy(QRect(whole, wide.visualItemRect(wide.item(0)).top(),
-                                       wide.viewport()->width() - mark.width() - whole, cut.height()))
-                           .convertToFormat(QImage::Format_RGB32);
-  ASSERT_GT(strip.width(), 0);
-  for (int y = 0; y < strip.height(); ++y) {
-    for (int x = 0; x < strip.width(); ++x) ASSERT_EQ(strip.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
-  }
-
   GuiDriver::PressKey(&list, Qt::Key_End);
   EXPECT_EQ(bar->value(), bar->maximum());
   GuiDriver::PressKey(&list, Qt::Key_Left);

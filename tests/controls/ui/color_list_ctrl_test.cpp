@@ -257,14 +257,17 @@ TEST_F(ColorListCtrlTest, ALongTextEndsInAnEllipsis) {
   RecordingListCtrl list;
   list.InsertColumn(0, "c", LVCFMT_LEFT, 60);
   list.InsertColumn(1, "d", LVCFMT_LEFT, 200);
+  list.InsertColumn(2, "e", LVCFMT_RIGHT, 40);
   list.InsertItem(0, "a rather long text that cannot fit");
   list.SetItemText(0, 1, "short");
+  list.SetItemText(0, 2, "157814.00");
   Show(list);
   const CString longText = list.drawn[{0, 0}];
   ASSERT_FALSE(longText.empty());
   EXPECT_LT(longText.size(), std::string("a rather long text that cannot fit").size());
   EXPECT_EQ(longText.substr(longText.size() - 3), "\u2026") << longText;
   EXPECT_EQ((list.drawn[{0, 1}]), "short") << "a text that fits is drawn whole";
+  EXPECT_EQ((list.drawn[{0, 2}]), "\u2026") << "a figure that does not fit shows the mark alone";
 }
 
 namespace {
