@@ -707,6 +707,11 @@ void CTrackerPage::FillSeatList(const std::vector<StockDayRow>& rows,
       if (cell.colour) m_SeatList->SetCellColor(*cell.colour, r, c);
     }
   }
+  // The amounts and counts (总买入, 总卖出, 净买入, 次数) are never shown cut: their
+  // columns widen to the widest.
+  for (int c = 2; c <= 5; ++c) {
+    m_SeatList->FitColumnToTexts(c, columns[static_cast<std::size_t>(c)].width);
+  }
   m_SeatList->setUpdatesEnabled(true);
 }
 

@@ -319,6 +319,16 @@ int CColorListCtrl::InsertColumn(int column, const CString& heading, int format,
   return column;
 }
 
+void CColorListCtrl::FitColumnToTexts(int column, int least) {
+  if (column < 0 || column >= columnCount()) return;
+  const QFontMetrics metrics(font());
+  int widest = least;
+  for (int row = 0; row < rowCount(); ++row) {
+    widest = std::max(widest, metrics.horizontalAdvance(ToQString(GetItemText(row, column))) + 2 * kTextMargin + 1);
+  }
+  setColumnWidth(column, widest);
+}
+
 int CColorListCtrl::InsertItem(int row, const CString& text) {
   if (row < 0 || columnCount() == 0) return -1;
   row = std::min(row, rowCount());

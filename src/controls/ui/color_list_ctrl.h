@@ -102,6 +102,10 @@ class CColorListCtrl : public QTableView {
 
   const CellColourTable& Colours() const { return colours_; }
 
+  // Sets `column` to `least` pixels, or wider where a text of it needs more, so every
+  // text shows whole. It reads every row: for short lists.
+  void FitColumnToTexts(int column, int least);
+
   // The width the list asks for where there is room (all of its columns); laid out
   // narrower, down to its minimum width, it scrolls them sideways. Its height is
   // what the page gives it. 0, the default, leaves Qt's own size hint.

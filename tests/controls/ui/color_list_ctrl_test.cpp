@@ -268,6 +268,14 @@ TEST_F(ColorListCtrlTest, ALongTextEndsInAnEllipsis) {
   EXPECT_EQ(longText.substr(longText.size() - 3), "\u2026") << longText;
   EXPECT_EQ((list.drawn[{0, 1}]), "short") << "a text that fits is drawn whole";
   EXPECT_EQ((list.drawn[{0, 2}]), "\u2026") << "a figure that does not fit shows the mark alone";
+
+  // A column fitted to its texts shows the figure whole, and one whose texts fit keeps its width.
+  list.FitColumnToTexts(2, 40);
+  list.FitColumnToTexts(1, 200);
+  list.drawn.clear();
+  list.viewport()->repaint();
+  EXPECT_EQ((list.drawn[{0, 2}]), "157814.00");
+  EXPECT_EQ(list.columnWidth(1), 200);
 }
 
 namespace {
