@@ -2,6 +2,7 @@
 // A pass over a whole table read in stretches of rowids side by side: for the folds
 // whose time is the reading of every row of the file.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,10 +40,14 @@ struct DayStretch {
 int ReadDayStretches(CADODataBase& db, unsigned stretches, int firstParam,
                      const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error);
 
-// Has each of the readers that read the stretches open its own handle on `db` and map
-// the listings' pages, in the background: the first search after start-up then reads
-// as fast as the later ones.
-void WarmStretchReaders(CADODataBase& db);
+// Has each of the readers that read the stretches open its own handle on `db`, and
+// reads the file once into the system's page cache on a worker of its own (none when
+// the file is larger than UsableMemory()), in the background: the first search after
+// start-up neither waits for it nor reads from the disk page by page. Whether the
+// file's read was started (not when it is too large, or a read of it still runs).
+bool WarmStretchReaders(CADODataBase& db);
+// Waits up to `bound` for the readers' handles and the file's read; true when both are done.
+bool WaitStretchReadersWarm(std::chrono::milliseconds bound);
 
 // The days a pass meets, each numbered once in the order met; the listings of one day
 // follow each other, so a run of them costs one comparison each.
