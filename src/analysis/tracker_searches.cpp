@@ -367,28 +367,97 @@ struct StretchLines {
   bool read = true;
 };
 
+// One stretch's lines read oldest day first, in the order of the date index, and put
+// newest day first afterwards: the days' order reversed, each day's lines kept in rowid
+// order. The engine would otherwise sort every row it reads, whole, to give that order.
+class DaysReversed {
+ public:
+  // Whether the day of `row` (column kDateColumn) is a text or NULL: the days whose
+  // equality is their bytes. Any other day is left to the engine's own order.
+  static bool Reversible(const RowCursor& row) {
+    const RowCursor::CellClass kind = row.ClassOf(kDateColumn);
+    return kind == RowCursor::CellClass::Text || kind == RowCursor::CellClass::Null;
+  }
+  void Add(const RowCursor& row, TrackerLine line, std::optional<double> large) {
+    const bool null = row.IsNull(kDateColumn);
+    const std::string_view day = row.Text(kDateColumn);
+    if (starts_.empty() || null != dayNull_ || day != day_) {
+      starts_.push_back(lines_.size());
+      dayNull_ = null;
+      day_.assign(day);
+    }
+    lines_.push_back(std::move(line));
+    large_.push_back(large);
+  }
+  // Moves the lines newest day first to the end of `out`, and the totals of the large
+  // ones to `large`, in the same order.
+  void MoveTo(std::vector<TrackerLine>& out, std::vector<double>& large) {
+    for (std::size_t g = starts_.size(); g-- > 0;) {
+      const std::size_t end = g + 1 < starts_.size() ? starts_[g + 1] : lines_.size();
+      for (std::size_t i = starts_[g]; i < end; ++i) {
+        out.push_back(std::move(lines_[i]));
+        if (large_[i]) large.push_back(*large_[i]);
+      }
+    }
+    *this = {};
+  }
+
+ private:
+  std::vector<TrackerLine> lines_;
+  std::vector<std::optional<double>> large_;
+  std::vector<std::size_t> starts_;  // where each day's lines begin
+  std::string day_;
+  bool dayNull_ = false;
+};
+
+// The newest 1/kNewestShare of the listings are read first, on their own, newest day
+// first as the engine orders them: their first screenful is on screen at once.
+constexpr unsigned kNewestShare = 32;
+
+// `sql` ordered oldest day first instead of newest first.
+std::string OldestFirst(const std::string& sql) {
+  const std::string_view newest = kNewestFirst;
+  if (!sql.ends_with(newest)) return sql;
+  return sql.substr(0, sql.size() - newest.size()) + " ORDER BY SB_Date, rowid";
+}
+
 // A streaming search read day by day, newest first, in stretches of days side by side
 // (ReadDayStretches): the newest stretch hands its first screenful to `lines` as soon
 // as it is read; the rest of every stretch follows once all are read, numbered and made
 // ready for the sink side by side, and handed over in order (`lines` has a sink).
 // `statement(dayTest)` is the search's statement over the days of one test, whose
-// bounds follow `params`;
-// `makeLine(row, number, large)` makes a row's line and may add its total to `large`.
+// bounds follow `params`, newest day first (kNewestFirst);
+// `makeLine(row, number, large)` makes a row's line and may add its total (one) to `large`.
 // False, with `error` set, when a read failed.
 template <class MakeLine>
 bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const std::string&)>& statement,
                         const std::vector<DbValue>& params, LineStream& lines, std::vector<double>& large,
                         MakeLine&& makeLine, std::string& error) {
   const unsigned parts = SideBySideParts();
-  std::vector<StretchLines> made(parts);
+  std::vector<StretchLines> made(parts + 1);
   const int stretches = ReadDayStretches(
       db, parts, static_cast<int>(params.size()) + 1,
       [&](unsigned k, const DayStretch& stretch) {
         StretchLines& mine = made[k];
+        DaysReversed days;
         for (std::size_t t = 0; t < stretch.tests.size() && mine.read; ++t) {
           std::vector<DbValue> bound = params;
           bound.insert(bound.end(), stretch.bounds[t].begin(), stretch.bounds[t].end());
-          mine.read = StepRows(db, statement(stretch.tests[t]), bound, mine.error, [&](const RowCursor& row) {
+          const std::string sql = statement(stretch.tests[t]);
+          bool reversible = k > 0;
+          if (reversible) {
+            std::vector<double> one;
+            mine.read = StepRows(db, OldestFirst(sql), bound, mine.error, [&](const RowCursor& row) {
+              if (!reversible || !(reversible = DaysReversed::Reversible(row))) return;
+              one.clear();
+              TrackerLine line = makeLine(row, 0, one);
+              days.Add(row, std::move(line), one.empty() ? std::nullopt : std::optional<double>(one.front()));
+            });
+            if (reversible) days.MoveTo(mine.lines, mine.large);
+            days = {};
+          }
+          if (reversible || !mine.read) continue;
+          mine.read = StepRows(db, sql, bound, mine.error, [&](const RowCursor& row) {
             if (k == 0 && !lines.Handed()) {
               lines.Add(makeLine(row, lines.Count() + 1, large));
             } else {
@@ -397,7 +466,7 @@ bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const 
           });
         }
       },
-      error);
+      error, kNewestShare);
   if (stretches < 0) return false;
   for (int k = 0; k < stretches; ++k) {
     if (made[k].read) continue;

@@ -90,7 +90,8 @@ std::vector<DayStretch> DayStretchesBetween(const std::vector<std::string>& boun
 }  // namespace
 
 int ReadDayStretches(CADODataBase& db, unsigned stretches, int firstParam,
-                     const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error) {
+                     const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error,
+                     unsigned newestShare) {
   if (stretches == 0) stretches = SideBySideParts();
   std::vector<std::string> bounds;
   {
@@ -99,9 +100,13 @@ int ReadDayStretches(CADODataBase& db, unsigned stretches, int firstParam,
     const bool listed = ReadRowidSpan(cursor, "StockInfo", first, last);
     // The day of the first dated listing at or after each cut (a blob sorts above every
     // text: it is no bound).
-    const std::uint64_t step = (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first)) / stretches;
-    for (unsigned k = 1; listed && step > 0 && k < stretches && !cursor.Failed(); ++k) {
-      const auto at = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + step * k);
+    const std::uint64_t span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+    const std::uint64_t step = span / stretches;
+    std::vector<std::uint64_t> cuts;
+    for (unsigned k = 1; step > 0 && k < stretches; ++k) cuts.push_back(step * k);
+    if (newestShare > 0 && span / newestShare > 0) cuts.push_back(span - span / newestShare);
+    for (std::size_t c = 0; listed && c < cuts.size() && !cursor.Failed(); ++c) {
+      const auto at = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + cuts[c]);
       if (cursor.Open("SELECT SB_Date FROM StockInfo WHERE rowid >= ?1 AND typeof(SB_Date) = 'text' "
                       "ORDER BY rowid LIMIT 1",
                       {at}) &&

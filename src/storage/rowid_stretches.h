@@ -29,7 +29,9 @@ int ReadRowidStretches(CADODataBase& db, const std::string& table, unsigned stre
 // (`tests[i]` binds `bounds[i]` from parameter `firstParam` on); together they list
 // every day once, in the order of the stretch numbers and then of the tests. The days
 // are cut where the rowids cut the table into `stretches` (0: SideBySideParts()), so
-// a table written day after day gives stretches of about one size. `read(k, ...)` runs
+// a table written day after day gives stretches of about one size; with `newestShare`
+// N (0: none) the newest 1/N of the rowids are cut off first, into a small stretch 0
+// of their own. `read(k, ...)` runs
 // for each side by side on the readers (RunSideBySide), whose database handles give up
 // a statement once the program is closing. Returns the number
 // of stretches read, or -1 when the bounds could not be read (`error` set).
@@ -38,7 +40,8 @@ struct DayStretch {
   std::vector<std::vector<DbValue>> bounds;
 };
 int ReadDayStretches(CADODataBase& db, unsigned stretches, int firstParam,
-                     const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error);
+                     const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error,
+                     unsigned newestShare = 0);
 
 // Has each of the readers that read the stretches open its own handle on `db`, and
 // reads the file once into the system's page cache on a worker of its own (none when
