@@ -1,5 +1,7 @@
 #include "analysis/tracker_line.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -76,6 +78,98 @@ TrackerLine MakeTeamLine(int number, const std::string& stockName, const std::st
                          const std::string& date, const std::string& teamName, double netYi, double close) {
   return WithRoles(FormatTeamLineText(number, stockName, stockCode, date, teamName, netYi, close),
                    netYi > 0 ? kTrackerTeamGainColour : kTrackerTeamLossColour, stockName, stockCode, date, teamName);
+}
+
+const TrackerLineMaker::Shown& TrackerLineMaker::Of(std::string_view text) {
+  // A search meets a few thousand names, codes and days; a maker that has kept very
+  // many starts again rather than grow without end.
+  constexpr std::size_t kMostKept = 1 << 16;
+  if (shown_.size() >= kMostKept) {
+    index_.Clear();
+    shown_.clear();
+  }
+  const auto [id, added] = index_.Emplace(text, static_cast<std::uint32_t>(shown_.size()));
+  if (added) {
+    std::string gbk = ToGbk(text);
+    gbk.resize(std::min(gbk.size(), gbk.find('\0')));  // "%s" stops at a NUL
+    shown_.push_back({FromGbk(gbk), gbk.size()});
+  }
+  return shown_[*id];
+}
+
+void TrackerLineMaker::Pad(std::string_view text, std::size_t width) {
+  const Shown& shown = Of(text);
+  line_ += shown.text;
+  if (shown.bytes < width) line_.append(width - shown.bytes, ' ');
+}
+
+void TrackerLineMaker::Number(int value, bool zeroPadTwo) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const std::size_t length = static_cast<std::size_t>(end - digits);
+  if (zeroPadTwo) {
+    if (length < 2) line_ += '0';  // one digit: "%02d"
+    line_.append(digits, length);
+  } else {
+    line_.append(digits, length);
+    if (length < 5) line_.append(5 - length, ' ');  // "%-5d"
+  }
+}
+
+void TrackerLineMaker::Close(double close) {
+  char digits[400];  // "%0.2f" of the largest double
+  const auto end = std::to_chars(digits, digits + sizeof digits, close, std::chars_format::fixed, 2).ptr;
+  line_.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+TrackerLine TrackerLineMaker::Done(std::string_view stockName, std::string_view stockCode, std::string_view date,
+                                   const std::string& today) {
+  TrackerLine line;
+  line.text = line_;
+  line.colour = date == today ? kTrackerTodayColour : kTrackerLineColour;
+  line.code = stockCode;
+  line.stockName = stockName;
+  line.date = date;
+  return line;
+}
+
+TrackerLine TrackerLineMaker::Branch(int number, std::string_view stockName, std::string_view stockCode,
+                                     std::string_view date, int net, double close, const std::string& today) {
+  // "%02d %-8s %-6s  %-8s 净买入:%-5d, 收:%0.2f"
+  line_.clear();
+  Number(number, true);
+  line_ += ' ';
+  Pad(stockName, 8);
+  line_ += ' ';
+  Pad(stockCode, 6);
+  line_ += "  ";
+  Pad(date, 8);
+  line_ += " 净买入:";
+  Number(net, false);
+  line_ += ", 收:";
+  Close(close);
+  return Done(stockName, stockCode, date, today);
+}
+
+TrackerLine TrackerLineMaker::BuySell(int number, std::string_view stockName, std::string_view stockCode,
+                                      std::string_view date, int buy, int sell, double close,
+                                      const std::string& today) {
+  // "%02d %-8s %-7s %-8s 买:%-5d, 卖:%-5d, 收:%0.2f"
+  line_.clear();
+  Number(number, true);
+  line_ += ' ';
+  Pad(stockName, 8);
+  line_ += ' ';
+  Pad(stockCode, 7);
+  line_ += ' ';
+  Pad(date, 8);
+  line_ += " 买:";
+  Number(buy, false);
+  line_ += ", 卖:";
+  Number(sell, false);
+  line_ += ", 收:";
+  Close(close);
+  return Done(stockName, stockCode, date, today);
 }
 
 std::string TrackerFilePath() { return AppPath("\\临时文件\\追踪游资.txt"); }

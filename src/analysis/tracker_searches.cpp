@@ -206,6 +206,12 @@ const std::string& BuySellColumns() {
   return columns;
 }
 
+// The calling thread's line maker: a search's rows are made into lines on several.
+TrackerLineMaker& LineMaker() {
+  thread_local TrackerLineMaker maker;
+  return maker;
+}
+
 // What a search decided, before anything is shown or written.
 struct Outcome {
   TrackerSearchResult result;
@@ -518,8 +524,8 @@ void FillBuySellOutcome(Outcome& outcome, CADODataBase& db, const IClock& clock,
     double sell = 0;
     for (int seat = 0; seat < 10; ++seat) buy += row.Number(kFirstBuyColumn + seat);
     for (int seat = 0; seat < 10; ++seat) sell += row.Number(kFirstSellColumn + seat);
-    return MakeBuySellLine(static_cast<int>(number), std::string(row.Text(0)), std::string(row.Text(1)),
-                           std::string(row.Text(2)), TruncateAmount(buy), TruncateAmount(sell), row.Number(3), today);
+    return LineMaker().BuySell(static_cast<int>(number), row.Text(0), row.Text(1), row.Text(2), TruncateAmount(buy),
+                               TruncateAmount(sell), row.Number(3), today);
   };
   std::string error;
   std::vector<double> large;
@@ -568,9 +574,8 @@ Outcome BranchOutcome(CADODataBase& db, const IClock& clock, const std::string& 
       net = (b1 - s1) + (b2 - s2);
     }
     if (total >= kLargeLineAmount) large.push_back(total);
-    return MakeBranchLine(static_cast<int>(number), std::string(row.Text(kNameColumn)),
-                          std::string(row.Text(kCodeColumn)), std::string(row.Text(kDateColumn)),
-                          TruncateAmount(net), row.Number(kCloseColumn), today);
+    return LineMaker().Branch(static_cast<int>(number), row.Text(kNameColumn), row.Text(kCodeColumn),
+                              row.Text(kDateColumn), TruncateAmount(net), row.Number(kCloseColumn), today);
   };
   std::vector<double> large;
   if (!branch.empty()) {
