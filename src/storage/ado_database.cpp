@@ -148,9 +148,11 @@ int RunSetup(sqlite3* handle, const char* sql) { return sqlite3_exec(handle, sql
 // once for the whole program, into a page cache of its own; none maps the file. A
 // mapping would count the file once more in the program's resident size for every
 // handle that walks it, and a file cut short under a mapping by another program ends
-// the reading program (SIGBUS), where a read only comes up short and fails. The main
-// handles' page cache grows with the file, from 16 MB up to 64 MB; a reader's, which
-// serves long passes that read each page once, stays at 8 MB.
+// the reading program (SIGBUS), where a read only comes up short and fails. A page
+// missed by a handle's own cache costs a copy from the system's, so the caches stay
+// small: the other handles' grows with the file from 4 MB up to 16 MB, and a reader's,
+// which serves long passes that read each page once, stays at 2 MB. Each is memory of
+// the program's own, once per handle.
 struct CacheSetup {
   std::string cacheSize;
   std::string mmapSize;
@@ -160,7 +162,8 @@ CacheSetup CacheSetupFor(const std::string& path, bool reader) {
   constexpr std::int64_t kMiB = 1024 * 1024;
   struct stat file {};
   const std::int64_t bytes = stat(path.c_str(), &file) == 0 ? static_cast<std::int64_t>(file.st_size) : 0;
-  const std::int64_t cacheKiB = (reader ? 8 * kMiB : std::clamp<std::int64_t>(bytes / 64, 16 * kMiB, 64 * kMiB)) / 1024;
+  const std::int64_t cacheKiB =
+      (reader ? 2 * kMiB : std::clamp<std::int64_t>(bytes / 128, 4 * kMiB, 16 * kMiB)) / 1024;
   return {"PRAGMA cache_size=-" + std::to_string(cacheKiB), "PRAGMA mmap_size=0"};
 }
 

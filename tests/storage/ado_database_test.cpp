@@ -316,7 +316,7 @@ TEST_F(AdoDatabaseTest, NoHandleMapsTheFileAndTheCacheGrowsWithIt) {
   ASSERT_TRUE(rs.Open("PRAGMA cache_size"));
   rs.GetFieldValue(0, cache);
   EXPECT_EQ(mapped, 0);
-  EXPECT_EQ(cache, -kBytes / 64 / 1024);
+  EXPECT_EQ(cache, -kBytes / 128 / 1024);
   EXPECT_EQ(CountRows(db_, "T"), 0);
   // Nor does another thread's handle: the process has no mapping of the file (its
   // "-shm" beside it is the log's index, mapped by every handle of a WAL file).
