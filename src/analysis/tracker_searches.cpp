@@ -645,6 +645,14 @@ std::string BranchSearchStatementOf(const std::string& columns, bool byDay, cons
          WithDayTest(TenSeatCondition("= ?1"), dayTest) + kNewestFirst;
 }
 
+std::string BranchScanStatementOf(const std::string& columns) {
+  return "SELECT " + columns + " FROM StockInfo NOT INDEXED WHERE " + TenSeatCondition("= ?1") + kNewestFirst;
+}
+
+bool BranchListsMany(CADODataBase& db, const std::string& branch) {
+  return ManyListings(db, SeatCountProbe("= ?1"), {branch});
+}
+
 std::string BranchSearchStatement(bool indexed) {
   return SelectFrom() + (indexed ? "" : " NOT INDEXED") + " WHERE " + TenSeatCondition("= ?1") + kNewestFirst;
 }
