@@ -174,11 +174,55 @@ TrackerLine TrackerLineMaker::BuySell(int number, std::string_view stockName, st
 
 std::string TrackerFilePath() { return AppPath("\\临时文件\\追踪游资.txt"); }
 
+namespace {
+
+// Appends `text` in GBK as ToGbk converts it: ASCII as it stands, and each run of other
+// characters converted once and kept by the thread, for the stock names and words that
+// come back line after line. A run that is not whole UTF-8 (ToGbk would mark it with a
+// '?' that may take in a neighbour) has the whole text converted at once instead.
+void AppendGbk(std::string& out, std::string_view text) {
+  thread_local TextIndex runs;
+  thread_local std::vector<std::string> converted;
+  constexpr std::size_t kMostKept = 1 << 16;
+  const std::size_t start = out.size();
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    const bool plain = ascii(text[i]);
+    while (end < text.size() && ascii(text[end]) == plain) ++end;
+    const std::string_view run = text.substr(i, end - i);
+    i = end;
+    if (plain) {
+      out += run;
+      continue;
+    }
+    const std::uint64_t hash = TextIndex::HashOf(run);
+    if (const std::uint32_t* kept = runs.Find(run, hash)) {
+      out += converted[*kept];
+      continue;
+    }
+    if (!IsValidUtf8(run)) {
+      out.resize(start);
+      out += ToGbk(text);
+      return;
+    }
+    if (converted.size() >= kMostKept) {
+      runs.Clear();
+      converted.clear();
+    }
+    runs.Emplace(run, hash, static_cast<std::uint32_t>(converted.size()));
+    converted.push_back(ToGbk(run));
+    out += converted.back();
+  }
+}
+
+}  // namespace
+
 std::string TrackerFileBytes(const std::string& headerLine, const std::vector<TrackerLine>& lines) {
   std::string bytes = ToGbk(headerLine);
   for (const TrackerLine& line : lines) {
     bytes += ' ';
-    bytes += ToGbk(line.text);
+    AppendGbk(bytes, line.text);
     bytes += " \n";
   }
   return bytes;

@@ -107,3 +107,17 @@ TEST(TrackerLineMakerTest, MakesTheFormattedLinesByteForByte) {
     }
   }
 }
+
+TEST(TrackerFileTest, LinesAreConvertedAsAWholeLineWouldBe) {
+  // Runs met again, characters GBK lacks, bad bytes beside plain ones, an empty line.
+  std::vector<TrackerLine> lines(8);
+  const std::string texts[] = {"01 云天化 净买入:12", "02 云天化 净买入:-3", "€ab€", "x\xE4" "bc", "\xE4\xB8", "",
+                               "a\xF0\x9F\x98\x80" "b", "\xED\xA0\x80" "z"};
+  std::string expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].text = texts[i];
+    expected += " " + ToGbk(texts[i]) + " \n";
+  }
+  EXPECT_EQ(TrackerFileBytes("", lines), expected);
+  EXPECT_EQ(TrackerFileBytes("", lines), expected);  // from the runs kept
+}
