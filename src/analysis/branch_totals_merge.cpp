@@ -318,15 +318,16 @@ class MergeStretch {
   void KeepRow(const RowCursor& cursor) {
     rows_.push_back({StockId(cursor.Text(0)), seats_.size()});
     // The ten names hashed first, so that their slots are fetched side by side.
+    std::array<std::string_view, 10> names;
     std::array<std::uint64_t, 10> hashes;
     for (int seat = 0; seat < 10; ++seat) {
-      hashes[seat] = TextIndex::HashOf(cursor.Text(2 + 3 * seat));
+      names[seat] = cursor.Text(2 + 3 * seat);
+      hashes[seat] = TextIndex::HashOf(names[seat]);
       branches_.Prefetch(hashes[seat]);
     }
     for (int seat = 0; seat < 10; ++seat) {
       const int column = 2 + 3 * seat;
-      seats_.push_back(
-          {branches_.Id(cursor.Text(column), hashes[seat]), cursor.Number(column + 1), cursor.Number(column + 2)});
+      seats_.push_back({branches_.Id(names[seat], hashes[seat]), cursor.Number(column + 1), cursor.Number(column + 2)});
     }
   }
 
