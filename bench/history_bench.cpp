@@ -5,17 +5,22 @@
 //
 // The 5,000-day file takes minutes to write, so it is kept in a cache folder
 // (VELKOR_BENCH_CACHE, by default beside the build) and reused while its stamp
-// matches. The actions that store rows (the repeat-buy statistics' Buy2Times) write
-// into the cached files; they replace their own rows, so a rerun finds the same.
+// matches. The actions run on a copy of the cached market made for the run, so that
+// the ones that store rows (the repeat-buy statistics' Buy2Times) leave the cache as
+// it was generated and every run measures the same file.
 // VELKOR_BENCH_ACTIONS (names, comma-separated) runs only those actions, for profiling.
 //
 // Figures: history750_<action>_ms, history5000_<action>_ms, history_growth_<action>
 // (5,000 days over 750), and history5000_anon_mb, the anonymous resident memory after
 // every action has run on the 5,000-day market and the sequence has ended with a
 // keyword search of most of history (history5000_end_keyword_lines) and the merge of
-// all its lines, 3 s after the merge was shown, and history5000_tracker_select_ms, the
+// all its lines, 3 s after the merge was shown, with history5000_rss_mb, the whole
+// resident size (VmRSS) then; history5000_rss_idle_mb and history5000_threads_idle,
+// the resident size and the threads once the databases are opened and warmed, before
+// the first action; and history5000_tracker_select_ms, the
 // longest arrow key in that search's lines. Beside each time, history<N>_cpu_<action>
-// is the process's CPU time over it (ms), for reading the times on a loaded machine, and
+// is the process's CPU time over it (ms), for reading the times on a loaded machine
+// (history<N>_cpu_<action>_over_floor_cpu: over the floor scan's), and
 // history<N>_stall_<action>_ms the longest the interface thread did not answer during it
 // (the longest single span of the click or of one event-processing call; the largest
 // over the timed runs), and history_stall_growth_<action> its growth (5,000 days over 750).
@@ -207,12 +212,14 @@ std::string NewestDay(const std::string& folder) {
   return day;
 }
 
-// RssAnon of /proc/self/status, in MB.
-double AnonResidentMb() {
+// A line of /proc/self/status ("RssAnon:", "VmRSS:", "Threads:") as a number; kB in MB.
+double ProcessStatus(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("RssAnon:", 0) == 0) return std::strtod(line.c_str() + 8, nullptr) / 1024.0;
+    if (line.rfind(key, 0) != 0) continue;
+    const double value = std::strtod(line.c_str() + key.size(), nullptr);
+    return line.find("kB") != std::string::npos ? value / 1024.0 : value;
   }
   return -1;
 }
@@ -440,7 +447,7 @@ class HistoryPages {
     builder_.OpenGlobals();
     const auto begin = std::chrono::steady_clock::now();
     WarmStretchReaders(g_ADODatabase);
-    WaitSideBySideWarm(std::chrono::seconds(600));
+    WaitStretchReadersWarm(std::chrono::seconds(600));
     return SecondsSince(begin);
   }
 
@@ -582,16 +589,37 @@ class HistoryPages {
   std::size_t seriesValues_ = 0;
 };
 
+// A copy of a cached market for one run, removed after it.
+class MarketCopy {
+ public:
+  explicit MarketCopy(const std::string& folder) : path_(folder + ".run") {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    for (const char* file : {"CJHB.mdb", "Custom.mdb"}) fs::copy_file(folder + "/" + file, path_ + "/" + file);
+  }
+  ~MarketCopy() { fs::remove_all(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Times every action on one market; the timings in action order.
 std::vector<Timing> RunMarket(const std::string& marketFolder, int days, std::vector<std::string>& names,
                               double* anonMb) {
   TempProgramFolder::Options options;
   options.withExportFolder = true;
   TempProgramFolder program(options);
-  HistoryPages pages(marketFolder, program.Path());
+  const MarketCopy market(marketFolder);
+  HistoryPages pages(market.Path(), program.Path());
   std::vector<Timing> times;
   names.clear();
   const std::string prefix = "history" + std::to_string(days) + "_";
+  WaitStretchReadersWarm(std::chrono::seconds(600));
+  if (anonMb != nullptr) {
+    PrintFigure(prefix + "rss_idle_mb", ProcessStatus("VmRSS:"), "MB");
+    PrintFigure(prefix + "threads_idle", ProcessStatus("Threads:"), "threads");
+  }
   const Timing floor = FloorScan(pages.MarketPath());
   PrintFigure(prefix + "floor_scan_ms", floor.wall * 1e3, "ms");
   PrintFigure(prefix + "cpu_floor_scan", floor.cpu * 1e3, "ms");
@@ -609,6 +637,7 @@ std::vector<Timing> RunMarket(const std::string& marketFolder, int days, std::ve
     names.push_back(action.name);
     PrintFigure(prefix + action.name + "_ms", t.wall * 1e3, "ms");
     PrintFigure(prefix + "cpu_" + action.name, t.cpu * 1e3, "ms");
+    PrintFigure(prefix + "cpu_" + action.name + "_over_floor_cpu", t.cpu / std::max(1e-9, floor.cpu), "x");
     PrintFigure(prefix + "stall_" + action.name + "_ms", std::max(t.stall, first.stall) * 1e3, "ms");
     if (action.name == "tracker_branch_first" || action.name == "tracker_keyword_first") {
       PrintFigure(prefix + action.name + "_over_floor", t.wall / floor.wall, "x");
@@ -629,7 +658,8 @@ std::vector<Timing> RunMarket(const std::string& marketFolder, int days, std::ve
   if (anonMb != nullptr) {
     PrintFigure(prefix + "end_keyword_lines", pages.SearchAndMergeEverything(), "lines");
     PrintFigure(prefix + "tracker_select_ms", pages.LongestSelection() * 1e3, "ms");
-    *anonMb = AnonResidentMb();
+    *anonMb = ProcessStatus("RssAnon:");
+    PrintFigure(prefix + "rss_mb", ProcessStatus("VmRSS:"), "MB");
   }
   return times;
 }

@@ -232,6 +232,15 @@ const std::string& MergeRowsQuery() {
   return sql;
 }
 
+// The same columns for every listing of one day, in rowid order.
+const std::string& MergeDayQuery() {
+  static const std::string sql = [] {
+    const std::string& one = MergeRowsQuery();
+    return one.substr(0, one.find(" WHERE ")) + " WHERE SB_Date = ? ORDER BY rowid";
+  }();
+  return sql;
+}
+
 // A stretch of the merged lines, read on a thread of its own: each line's rows and
 // their seats, the names numbered in the stretch's own tables. A line whose read
 // breaks off keeps nothing and is marked failed.
@@ -243,31 +252,17 @@ class MergeStretch {
     RowCursor cursor(db);
     // One read transaction for the stretch: no lock is taken again for each line.
     const bool began = cursor.Open("BEGIN") && (cursor.Next(), !cursor.Failed());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (std::size_t i = 0; i < keys.size();) {
       // Each line's read is too short for the handle to give it up at closing.
       if (g_bClosing.load()) break;
-      const std::size_t seats = seats_.size(), rows = rows_.size();
-      Line& line = lines_.emplace_back();
-      line.firstRow = rows;
-      if (cursor.Run(MergeRowsQuery(), {keys[i].date, keys[i].code})) {
-        while (cursor.Next()) {
-          rows_.push_back({StockId(cursor.Text(0)), seats_.size()});
-          for (int seat = 0; seat < 10; ++seat) {
-            const int column = 2 + 3 * seat;
-            seats_.push_back({branches_.Id(cursor.Text(column)), cursor.Number(column + 1), cursor.Number(column + 2)});
-          }
-        }
+      std::size_t end = i + 1;
+      while (end < keys.size() && keys[end].date == keys[i].date) ++end;
+      if (end - i >= kLinesForADay) {
+        ReadDay(cursor, keys.subspan(i, end - i), foldLast);
+      } else {
+        for (; i < end; ++i) ReadLine(cursor, keys[i], foldLast);
       }
-      if (cursor.Failed()) {
-        line.failed = true;
-        seats_.resize(seats);
-        rows_.resize(rows);
-        if (error_.empty()) error_ = cursor.RecordsetErrorText();
-      }
-      if (foldLast) {
-        foldLast();
-        Forget();
-      }
+      i = end;
     }
     if (began && cursor.Open("COMMIT")) cursor.Next();
   }
@@ -314,6 +309,92 @@ class MergeStretch {
     if (id == TrackerBranchTotals::kNoRow) id = totals.StockNameId(stock == kEmptyStock ? "" : stocks_.Name(stock));
     return id;
   }
+  // From this many lines of one day on, the day's listings are read once, in rowid
+  // order, and each line takes those of its stock: one pass through the date index
+  // instead of a look-up per line.
+  static constexpr std::size_t kLinesForADay = 8;
+
+  // The row at the cursor (MergeRowsQuery's columns): its stock and its ten seats.
+  void KeepRow(const RowCursor& cursor) {
+    rows_.push_back({StockId(cursor.Text(0)), seats_.size()});
+    // The ten names hashed first, so that their slots are fetched side by side.
+    std::array<std::string_view, 10> names;
+    std::array<std::uint64_t, 10> hashes;
+    for (int seat = 0; seat < 10; ++seat) {
+      names[seat] = cursor.Text(2 + 3 * seat);
+      hashes[seat] = TextIndex::HashOf(names[seat]);
+      branches_.Prefetch(hashes[seat]);
+    }
+    for (int seat = 0; seat < 10; ++seat) {
+      const int column = 2 + 3 * seat;
+      seats_.push_back({branches_.Id(names[seat], hashes[seat]), cursor.Number(column + 1), cursor.Number(column + 2)});
+    }
+  }
+
+  // Ends line `line` (begun at `seats`/`rows`): a failed read keeps nothing of it.
+  void EndLine(const RowCursor& cursor, std::size_t line, std::size_t seats, std::size_t rows,
+               const std::function<void()>& foldLast) {
+    if (cursor.Failed()) {
+      lines_[line].failed = true;
+      seats_.resize(seats);
+      rows_.resize(rows);
+      if (error_.empty()) error_ = cursor.RecordsetErrorText();
+    }
+    if (foldLast) {
+      foldLast();
+      Forget();
+    }
+  }
+
+  void ReadLine(RowCursor& cursor, const StockDayKey& key, const std::function<void()>& foldLast) {
+    const std::size_t seats = seats_.size(), rows = rows_.size();
+    const std::size_t line = lines_.size();
+    lines_.emplace_back().firstRow = rows;
+    if (cursor.Run(MergeRowsQuery(), {key.date, key.code})) {
+      while (cursor.Next()) KeepRow(cursor);
+    }
+    EndLine(cursor, line, seats, rows, foldLast);
+  }
+
+  // The lines `keys` of one day: the day's listings of their stocks are read once,
+  // kept apart, and copied into each line in rowid order, as the line's own read
+  // (SB_Date = ? AND StockCode = ?, a text code equal byte for byte) would list them.
+  void ReadDay(RowCursor& cursor, std::span<const StockDayKey> keys, const std::function<void()>& foldLast) {
+    TextIndex codes;
+    for (const StockDayKey& key : keys) codes.Emplace(key.code, static_cast<std::uint32_t>(codes.size()));
+    // Each stock's rows of the day, kept after the lines' rows and seats.
+    std::vector<std::vector<std::size_t>> rowsOf(codes.size());
+    const std::size_t dayRows = rows_.size(), daySeats = seats_.size();
+    if (cursor.Run(MergeDayQuery(), {keys.front().date})) {
+      while (cursor.Next()) {
+        if (cursor.ClassOf(1) != RowCursor::CellClass::Text) continue;
+        const std::uint32_t* code = codes.Find(cursor.Text(1));
+        if (code == nullptr) continue;
+        rowsOf[*code].push_back(rows_.size());
+        KeepRow(cursor);
+      }
+    }
+    // Moved out, so that the lines' copies may go where they stood.
+    std::vector<Row> dayRowsKept(rows_.begin() + static_cast<std::ptrdiff_t>(dayRows), rows_.end());
+    std::vector<Seat> daySeatsKept(seats_.begin() + static_cast<std::ptrdiff_t>(daySeats), seats_.end());
+    rows_.resize(dayRows);
+    seats_.resize(daySeats);
+    for (const StockDayKey& key : keys) {
+      const std::size_t seats = seats_.size(), rows = rows_.size();
+      const std::size_t line = lines_.size();
+      lines_.emplace_back().firstRow = rows;
+      if (!cursor.Failed()) {
+        for (const std::size_t r : rowsOf[*codes.Find(key.code)]) {
+          const Row& row = dayRowsKept[r - dayRows];
+          rows_.push_back({row.stock, seats_.size()});
+          const auto first = daySeatsKept.begin() + static_cast<std::ptrdiff_t>(row.firstSeat - daySeats);
+          seats_.insert(seats_.end(), first, first + 10);
+        }
+      }
+      EndLine(cursor, line, seats, rows, foldLast);
+    }
+  }
+
   // A line folded at once is not kept.
   void Forget() {
     lines_.clear();

@@ -154,12 +154,20 @@ struct SeatPass {
       return;
     }
     std::array<int, 10> met{};
+    std::array<std::string_view, 10> seatNames;
+    std::array<std::uint64_t, 10> hashes{};
     while (cursor.Next()) {
+      // The ten names hashed first, so that their slots are fetched side by side.
+      for (int seat = 0; seat < 10; ++seat) {
+        seatNames[seat] = cursor.Text(kFirstSeatColumn + seat);
+        hashes[seat] = TextIndex::HashOf(seatNames[seat]);
+        branchIndex.Prefetch(hashes[seat]);
+      }
       int metCount = 0;
       for (int seat = 0; seat < 10; ++seat) {
-        const std::string_view seatName = cursor.Text(kFirstSeatColumn + seat);
+        const std::string_view seatName = seatNames[seat];
         if (seatName.empty()) continue;
-        const std::uint32_t* found = branchIndex.Find(seatName);
+        const std::uint32_t* found = branchIndex.Find(seatName, hashes[seat]);
         if (found == nullptr) continue;
         const int branch = static_cast<int>(*found);
         // A listing counts once for a branch however many of its seats the branch holds.

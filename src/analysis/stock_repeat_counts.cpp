@@ -79,7 +79,9 @@ class StockCounter {
 bool QueryStocksOfBranch(CADODataBase& db, const std::string& branch, std::vector<StockRepeatCount>& counts,
                          std::string* error) {
   // The branch searches' rows, only the two columns counted.
-  RowCursor cursor(db, BranchSearchStatementOf("StockName, StockCode"), {branch});
+  const char* const columns = "StockName, StockCode";
+  RowCursor cursor(db, BranchListsMany(db, branch) ? BranchScanStatementOf(columns) : BranchSearchStatementOf(columns),
+                   {branch});
   StockCounter counter;
   const bool distinct = counter.Start(counts);
   // Only a list with a repeated code is counted in a copy of itself, as the list.

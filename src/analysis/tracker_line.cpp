@@ -1,5 +1,7 @@
 #include "analysis/tracker_line.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -78,13 +80,149 @@ TrackerLine MakeTeamLine(int number, const std::string& stockName, const std::st
                    netYi > 0 ? kTrackerTeamGainColour : kTrackerTeamLossColour, stockName, stockCode, date, teamName);
 }
 
+const TrackerLineMaker::Shown& TrackerLineMaker::Of(std::string_view text) {
+  // A search meets a few thousand names, codes and days; a maker that has kept very
+  // many starts again rather than grow without end.
+  constexpr std::size_t kMostKept = 1 << 16;
+  if (shown_.size() >= kMostKept) {
+    index_.Clear();
+    shown_.clear();
+  }
+  const auto [id, added] = index_.Emplace(text, static_cast<std::uint32_t>(shown_.size()));
+  if (added) {
+    std::string gbk = ToGbk(text);
+    gbk.resize(std::min(gbk.size(), gbk.find('\0')));  // "%s" stops at a NUL
+    shown_.push_back({FromGbk(gbk), gbk.size()});
+  }
+  return shown_[*id];
+}
+
+void TrackerLineMaker::Pad(std::string_view text, std::size_t width) {
+  const Shown& shown = Of(text);
+  line_ += shown.text;
+  if (shown.bytes < width) line_.append(width - shown.bytes, ' ');
+}
+
+void TrackerLineMaker::Number(int value, bool zeroPadTwo) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const std::size_t length = static_cast<std::size_t>(end - digits);
+  if (zeroPadTwo) {
+    if (length < 2) line_ += '0';  // one digit: "%02d"
+    line_.append(digits, length);
+  } else {
+    line_.append(digits, length);
+    if (length < 5) line_.append(5 - length, ' ');  // "%-5d"
+  }
+}
+
+void TrackerLineMaker::Close(double close) {
+  char digits[400];  // "%0.2f" of the largest double
+  const auto end = std::to_chars(digits, digits + sizeof digits, close, std::chars_format::fixed, 2).ptr;
+  line_.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+TrackerLine TrackerLineMaker::Done(std::string_view stockName, std::string_view stockCode, std::string_view date,
+                                   const std::string& today) {
+  TrackerLine line;
+  line.text = line_;
+  line.colour = date == today ? kTrackerTodayColour : kTrackerLineColour;
+  line.code = stockCode;
+  line.stockName = stockName;
+  line.date = date;
+  return line;
+}
+
+TrackerLine TrackerLineMaker::Branch(int number, std::string_view stockName, std::string_view stockCode,
+                                     std::string_view date, int net, double close, const std::string& today) {
+  // "%02d %-8s %-6s  %-8s 净买入:%-5d, 收:%0.2f"
+  line_.clear();
+  Number(number, true);
+  line_ += ' ';
+  Pad(stockName, 8);
+  line_ += ' ';
+  Pad(stockCode, 6);
+  line_ += "  ";
+  Pad(date, 8);
+  line_ += " 净买入:";
+  Number(net, false);
+  line_ += ", 收:";
+  Close(close);
+  return Done(stockName, stockCode, date, today);
+}
+
+TrackerLine TrackerLineMaker::BuySell(int number, std::string_view stockName, std::string_view stockCode,
+                                      std::string_view date, int buy, int sell, double close,
+                                      const std::string& today) {
+  // "%02d %-8s %-7s %-8s 买:%-5d, 卖:%-5d, 收:%0.2f"
+  line_.clear();
+  Number(number, true);
+  line_ += ' ';
+  Pad(stockName, 8);
+  line_ += ' ';
+  Pad(stockCode, 7);
+  line_ += ' ';
+  Pad(date, 8);
+  line_ += " 买:";
+  Number(buy, false);
+  line_ += ", 卖:";
+  Number(sell, false);
+  line_ += ", 收:";
+  Close(close);
+  return Done(stockName, stockCode, date, today);
+}
+
 std::string TrackerFilePath() { return AppPath("\\临时文件\\追踪游资.txt"); }
+
+namespace {
+
+// Appends `text` in GBK as ToGbk converts it: ASCII as it stands, and each run of other
+// characters converted once and kept by the thread, for the stock names and words that
+// come back line after line. A run that is not whole UTF-8 (ToGbk would mark it with a
+// '?' that may take in a neighbour) has the whole text converted at once instead.
+void AppendGbk(std::string& out, std::string_view text) {
+  thread_local TextIndex runs;
+  thread_local std::vector<std::string> converted;
+  constexpr std::size_t kMostKept = 1 << 16;
+  const std::size_t start = out.size();
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    const bool plain = ascii(text[i]);
+    while (end < text.size() && ascii(text[end]) == plain) ++end;
+    const std::string_view run = text.substr(i, end - i);
+    i = end;
+    if (plain) {
+      out += run;
+      continue;
+    }
+    const std::uint64_t hash = TextIndex::HashOf(run);
+    if (const std::uint32_t* kept = runs.Find(run, hash)) {
+      out += converted[*kept];
+      continue;
+    }
+    if (!IsValidUtf8(run)) {
+      out.resize(start);
+      out += ToGbk(text);
+      return;
+    }
+    if (converted.size() >= kMostKept) {
+      runs.Clear();
+      converted.clear();
+    }
+    runs.Emplace(run, hash, static_cast<std::uint32_t>(converted.size()));
+    converted.push_back(ToGbk(run));
+    out += converted.back();
+  }
+}
+
+}  // namespace
 
 std::string TrackerFileBytes(const std::string& headerLine, const std::vector<TrackerLine>& lines) {
   std::string bytes = ToGbk(headerLine);
   for (const TrackerLine& line : lines) {
     bytes += ' ';
-    bytes += ToGbk(line.text);
+    AppendGbk(bytes, line.text);
     bytes += " \n";
   }
   return bytes;

@@ -12,11 +12,13 @@
 // 3-character one gets two blanks. Texts are UTF-8.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi_types.h"
 #include "platform/win_types.h"
 #include "records/list_line.h"
+#include "storage/text_hash.h"
 
 class IClock;
 
@@ -64,6 +66,36 @@ TrackerLine MakeBuySellLine(int number, const std::string& stockName, const std:
                             const std::string& date, int buy, int sell, double close, const std::string& today);
 TrackerLine MakeTeamLine(int number, const std::string& stockName, const std::string& stockCode,
                          const std::string& date, const std::string& teamName, double netYi, double close);
+
+// Makes the same branch and buy/sell lines as MakeBranchLine and MakeBuySellLine, byte
+// for byte, for a search of many rows: each stock name, code and day is converted to
+// its GBK width once and kept, and the line is put together without a round through
+// GBK. One maker per thread.
+class TrackerLineMaker {
+ public:
+  TrackerLine Branch(int number, std::string_view stockName, std::string_view stockCode, std::string_view date,
+                     int net, double close, const std::string& today);
+  TrackerLine BuySell(int number, std::string_view stockName, std::string_view stockCode, std::string_view date,
+                      int buy, int sell, double close, const std::string& today);
+
+ private:
+  // A text as a formatted line shows it (through GBK and back, up to a NUL) and its GBK bytes.
+  struct Shown {
+    std::string text;
+    std::size_t bytes = 0;
+  };
+  const Shown& Of(std::string_view text);
+  // `text` as "%-<width>s" prints it; a number as "%02d", "%-5d" and "%0.2f" do.
+  void Pad(std::string_view text, std::size_t width);
+  void Number(int value, bool zeroPadTwo);
+  void Close(double close);
+  TrackerLine Done(std::string_view stockName, std::string_view stockCode, std::string_view date,
+                   const std::string& today);
+
+  TextIndex index_;
+  std::vector<Shown> shown_;
+  std::string line_;
+};
 
 // The tracker's text file, "临时文件\追踪游资.txt" in the program folder. GBK, "\n"
 // line ends. A search rewrites it (header and lines); the merge appends its blocks.

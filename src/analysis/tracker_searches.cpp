@@ -206,6 +206,12 @@ const std::string& BuySellColumns() {
   return columns;
 }
 
+// The calling thread's line maker: a search's rows are made into lines on several.
+TrackerLineMaker& LineMaker() {
+  thread_local TrackerLineMaker maker;
+  return maker;
+}
+
 // What a search decided, before anything is shown or written.
 struct Outcome {
   TrackerSearchResult result;
@@ -366,28 +372,97 @@ struct StretchLines {
   bool read = true;
 };
 
+// One stretch's lines read oldest day first, in the order of the date index, and put
+// newest day first afterwards: the days' order reversed, each day's lines kept in rowid
+// order. The engine would otherwise sort every row it reads, whole, to give that order.
+class DaysReversed {
+ public:
+  // Whether the day of `row` (column kDateColumn) is a text or NULL: the days whose
+  // equality is their bytes. Any other day is left to the engine's own order.
+  static bool Reversible(const RowCursor& row) {
+    const RowCursor::CellClass kind = row.ClassOf(kDateColumn);
+    return kind == RowCursor::CellClass::Text || kind == RowCursor::CellClass::Null;
+  }
+  void Add(const RowCursor& row, TrackerLine line, std::optional<double> large) {
+    const bool null = row.IsNull(kDateColumn);
+    const std::string_view day = row.Text(kDateColumn);
+    if (starts_.empty() || null != dayNull_ || day != day_) {
+      starts_.push_back(lines_.size());
+      dayNull_ = null;
+      day_.assign(day);
+    }
+    lines_.push_back(std::move(line));
+    large_.push_back(large);
+  }
+  // Moves the lines newest day first to the end of `out`, and the totals of the large
+  // ones to `large`, in the same order.
+  void MoveTo(std::vector<TrackerLine>& out, std::vector<double>& large) {
+    for (std::size_t g = starts_.size(); g-- > 0;) {
+      const std::size_t end = g + 1 < starts_.size() ? starts_[g + 1] : lines_.size();
+      for (std::size_t i = starts_[g]; i < end; ++i) {
+        out.push_back(std::move(lines_[i]));
+        if (large_[i]) large.push_back(*large_[i]);
+      }
+    }
+    *this = {};
+  }
+
+ private:
+  std::vector<TrackerLine> lines_;
+  std::vector<std::optional<double>> large_;
+  std::vector<std::size_t> starts_;  // where each day's lines begin
+  std::string day_;
+  bool dayNull_ = false;
+};
+
+// The newest 1/kNewestShare of the listings are read first, on their own, newest day
+// first as the engine orders them: their first screenful is on screen at once.
+constexpr unsigned kNewestShare = 32;
+
+// `sql` ordered oldest day first instead of newest first.
+std::string OldestFirst(const std::string& sql) {
+  const std::string_view newest = kNewestFirst;
+  if (!sql.ends_with(newest)) return sql;
+  return sql.substr(0, sql.size() - newest.size()) + " ORDER BY SB_Date, rowid";
+}
+
 // A streaming search read day by day, newest first, in stretches of days side by side
 // (ReadDayStretches): the newest stretch hands its first screenful to `lines` as soon
 // as it is read; the rest of every stretch follows once all are read, numbered and made
 // ready for the sink side by side, and handed over in order (`lines` has a sink).
 // `statement(dayTest)` is the search's statement over the days of one test, whose
-// bounds follow `params`;
-// `makeLine(row, number, large)` makes a row's line and may add its total to `large`.
+// bounds follow `params`, newest day first (kNewestFirst);
+// `makeLine(row, number, large)` makes a row's line and may add its total (one) to `large`.
 // False, with `error` set, when a read failed.
 template <class MakeLine>
 bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const std::string&)>& statement,
                         const std::vector<DbValue>& params, LineStream& lines, std::vector<double>& large,
                         MakeLine&& makeLine, std::string& error) {
   const unsigned parts = SideBySideParts();
-  std::vector<StretchLines> made(parts);
+  std::vector<StretchLines> made(parts + 1);
   const int stretches = ReadDayStretches(
       db, parts, static_cast<int>(params.size()) + 1,
       [&](unsigned k, const DayStretch& stretch) {
         StretchLines& mine = made[k];
+        DaysReversed days;
         for (std::size_t t = 0; t < stretch.tests.size() && mine.read; ++t) {
           std::vector<DbValue> bound = params;
           bound.insert(bound.end(), stretch.bounds[t].begin(), stretch.bounds[t].end());
-          mine.read = StepRows(db, statement(stretch.tests[t]), bound, mine.error, [&](const RowCursor& row) {
+          const std::string sql = statement(stretch.tests[t]);
+          bool reversible = k > 0;
+          if (reversible) {
+            std::vector<double> one;
+            mine.read = StepRows(db, OldestFirst(sql), bound, mine.error, [&](const RowCursor& row) {
+              if (!reversible || !(reversible = DaysReversed::Reversible(row))) return;
+              one.clear();
+              TrackerLine line = makeLine(row, 0, one);
+              days.Add(row, std::move(line), one.empty() ? std::nullopt : std::optional<double>(one.front()));
+            });
+            if (reversible) days.MoveTo(mine.lines, mine.large);
+            days = {};
+          }
+          if (reversible || !mine.read) continue;
+          mine.read = StepRows(db, sql, bound, mine.error, [&](const RowCursor& row) {
             if (k == 0 && !lines.Handed()) {
               lines.Add(makeLine(row, lines.Count() + 1, large));
             } else {
@@ -396,7 +471,7 @@ bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const 
           });
         }
       },
-      error);
+      error, kNewestShare);
   if (stretches < 0) return false;
   for (int k = 0; k < stretches; ++k) {
     if (made[k].read) continue;
@@ -448,8 +523,8 @@ void FillBuySellOutcome(Outcome& outcome, CADODataBase& db, const IClock& clock,
     double sell = 0;
     for (int seat = 0; seat < 10; ++seat) buy += row.Number(kFirstBuyColumn + seat);
     for (int seat = 0; seat < 10; ++seat) sell += row.Number(kFirstSellColumn + seat);
-    return MakeBuySellLine(static_cast<int>(number), std::string(row.Text(0)), std::string(row.Text(1)),
-                           std::string(row.Text(2)), TruncateAmount(buy), TruncateAmount(sell), row.Number(3), today);
+    return LineMaker().BuySell(static_cast<int>(number), row.Text(0), row.Text(1), row.Text(2), TruncateAmount(buy),
+                               TruncateAmount(sell), row.Number(3), today);
   };
   std::string error;
   std::vector<double> large;
@@ -498,9 +573,8 @@ Outcome BranchOutcome(CADODataBase& db, const IClock& clock, const std::string& 
       net = (b1 - s1) + (b2 - s2);
     }
     if (total >= kLargeLineAmount) large.push_back(total);
-    return MakeBranchLine(static_cast<int>(number), std::string(row.Text(kNameColumn)),
-                          std::string(row.Text(kCodeColumn)), std::string(row.Text(kDateColumn)),
-                          TruncateAmount(net), row.Number(kCloseColumn), today);
+    return LineMaker().Branch(static_cast<int>(number), row.Text(kNameColumn), row.Text(kCodeColumn),
+                              row.Text(kDateColumn), TruncateAmount(net), row.Number(kCloseColumn), today);
   };
   std::vector<double> large;
   if (!branch.empty()) {
@@ -568,6 +642,14 @@ const std::string& TrackerSearchColumns() {
 std::string BranchSearchStatementOf(const std::string& columns, bool byDay, const std::string& dayTest) {
   return "SELECT " + columns + " FROM StockInfo" + (byDay ? " INDEXED BY IX_StockInfo_SB_Date" : "") + " WHERE " +
          WithDayTest(TenSeatCondition("= ?1"), dayTest) + kNewestFirst;
+}
+
+std::string BranchScanStatementOf(const std::string& columns) {
+  return "SELECT " + columns + " FROM StockInfo NOT INDEXED WHERE " + TenSeatCondition("= ?1") + kNewestFirst;
+}
+
+bool BranchListsMany(CADODataBase& db, const std::string& branch) {
+  return ManyListings(db, SeatCountProbe("= ?1"), {branch});
 }
 
 std::string BranchSearchStatement(bool indexed) {

@@ -106,6 +106,12 @@ std::string BranchSearchByDayStatement();
 // BranchSearchStatement), or day by day through the date index when `byDay`.
 // A `dayTest` (a test of SB_Date) keeps to the listings of some days.
 std::string BranchSearchStatementOf(const std::string& columns, bool byDay = false, const std::string& dayTest = "");
+// The same rows over a full scan of StockInfo ("NOT INDEXED"): for a branch in so many
+// listings (BranchListsMany) that the seat-name indexes would fetch rows all over the
+// file ten times, one pass through the file in order reads them faster.
+std::string BranchScanStatementOf(const std::string& columns);
+// Whether `branch` is in many listings, counted cheaply through the seat-name indexes.
+bool BranchListsMany(CADODataBase& db, const std::string& branch);
 // The columns every search reads, in the order the readers expect, comma-separated.
 const std::string& TrackerSearchColumns();
 

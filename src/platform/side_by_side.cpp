@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <fstream>
 #include <atomic>
 #include <bit>
 #include <condition_variable>
@@ -30,8 +32,60 @@ unsigned UsableProcessors() {
 }
 
 namespace {
+
 std::atomic<unsigned> g_mostParts{0};
+std::atomic<std::uint64_t> g_usableMemory{0};  // set by a test
+
+// A limit read from a control group's file ("max" or a huge number: none).
+std::uint64_t LimitIn(const std::string& path) {
+  std::ifstream file(path);
+  std::uint64_t bytes = 0;
+  if (!(file >> bytes) || bytes >= (std::uint64_t{1} << 62)) return UINT64_MAX;
+  return bytes;
+}
+
+// The tightest memory limit of the control groups the program is in, from its own
+// group up to the root (UINT64_MAX: none).
+std::uint64_t GroupMemoryLimit() {
+  std::uint64_t limit = UINT64_MAX;
+  std::ifstream groups("/proc/self/cgroup");
+  std::string line;
+  while (std::getline(groups, line)) {
+    const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    std::string path = line.substr(second + 1);
+    const bool unified = controllers.empty();
+    if (!unified && controllers != "memory") continue;
+    const std::string root = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+    const char* const file = unified ? "/memory.max" : "/memory.limit_in_bytes";
+    for (;;) {
+      limit = std::min(limit, LimitIn(root + (path == "/" ? "" : path) + file));
+      if (path.empty() || path == "/") break;
+      path.erase(path.rfind('/') == 0 ? 1 : path.rfind('/'));
+    }
+  }
+  return limit;
+}
+
+std::uint64_t AvailableMemory() {
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  std::uint64_t kib = 0;
+  std::string unit;
+  while (info >> key >> kib) {
+    std::getline(info, unit);
+    if (key == "MemAvailable:") return kib * 1024;
+  }
+  return UINT64_MAX;
+}
+
 }  // namespace
+
+std::uint64_t UsableMemory() {
+  const std::uint64_t set = g_usableMemory;
+  return set != 0 ? set : std::min(GroupMemoryLimit(), AvailableMemory());
+}
 
 unsigned SideBySideParts() {
   const unsigned most = g_mostParts;
@@ -161,8 +215,9 @@ class Readers {
     if (--job.running == 0 && !Open(job)) ended_.notify_all();
   }
 
+  // One reader per usable processor: more would only wait for a processor.
   void StartReadersLocked() {
-    while (live_ < kMaxSideBySide) {
+    while (live_ < SideBySideParts()) {
       const std::string name = "side-by-side reader " + std::to_string(++sequence_);
       WorkerRegistry::StartResult started = WorkerRegistry::StartResult::Failed;
       if (refuseStarts_ > 0) {
@@ -247,6 +302,7 @@ void RefuseReaderStarts(int starts) { Readers::Instance().RefuseStarts(starts); 
 std::uint64_t ReadersStarted() { return Readers::Instance().Started(); }
 unsigned ReadersRunning() { return Readers::Instance().Running(); }
 void StopReaders() { Readers::Instance().Stop(); }
+void SetUsableMemory(std::uint64_t bytes) { g_usableMemory = bytes; }
 }  // namespace side_by_side_testing
 
 namespace {

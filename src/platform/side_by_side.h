@@ -11,11 +11,14 @@
 #include <functional>
 #include <memory_resource>
 
-// At most this many parts run at once: the number of readers.
+// At most this many parts run at once: the most readers there are.
 inline constexpr unsigned kMaxSideBySide = 8;
 
 // The processors the program may run on (its affinity), at least 1.
 unsigned UsableProcessors();
+// The memory the program may still fill, in bytes: what the system has available, and
+// no more than the limit of the program's control group where it has one.
+std::uint64_t UsableMemory();
 
 // The default number of parts: one per usable processor, 1 to kMaxSideBySide,
 // and no more than a limit set by LimitSideBySideParts.
@@ -24,7 +27,8 @@ unsigned SideBySideParts();
 void LimitSideBySideParts(unsigned most);
 
 // Runs task(0) .. task(parts - 1) and waits for all of them. The parts go to the
-// readers, at most kMaxSideBySide at once however many there are; the calling thread
+// readers, one per usable processor (SideBySideParts() when they start), so at most
+// that many at once however many parts there are; the calling thread
 // only waits. Where no reader can be had (the system refuses a thread, the program is
 // closing) the calling thread runs what is left itself, so the work always completes.
 // Called on a reader, the parts run there one after the other. The first exception a
@@ -36,7 +40,8 @@ void RunSideBySide(unsigned parts, const std::function<void(unsigned part)>& tas
 bool OnSideBySideReader();
 
 // Starts the readers and has each of them run `warm` once, before any part it takes
-// from then on; returns at once. An exception of `warm` is dropped.
+// from then on; returns at once. An exception of `warm` is dropped. A warm-up here is
+// for what each reader needs of its own (its handle): it costs every reader its time.
 void WarmSideBySideReaders(std::function<void()> warm);
 // Waits up to `bound` until every reader has run its warm-up; true when so.
 bool WaitSideBySideWarm(std::chrono::milliseconds bound);
@@ -53,6 +58,8 @@ std::uint64_t ReadersStarted();
 unsigned ReadersRunning();
 // Stops the readers and waits for them; the next use starts them again.
 void StopReaders();
+// UsableMemory() gives `bytes` from now on (0: what the system says again).
+void SetUsableMemory(std::uint64_t bytes);
 }  // namespace side_by_side_testing
 
 // Memory for what one part builds: small blocks pooled, large ones taken from a cache

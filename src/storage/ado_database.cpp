@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/ascii.h"
+#include "platform/side_by_side.h"
 #include "platform/worker_registry.h"
 #include "storage/ado_recordset.h"
 
@@ -176,22 +177,27 @@ const bool kAllocationCountsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == 
 // Runs one settings statement (any rows it returns are ignored).
 int RunSetup(sqlite3* handle, const char* sql) { return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr); }
 
-// Pages read by one view are read again by the next. Where the address space allows,
-// the whole file is mapped, with room for what this session adds, rather than each
-// page copied; the page cache grows with the file, from 16 MB up to 64 MB.
+// Every handle reads the file through the system's page cache, which holds each page
+// once for the whole program, into a page cache of its own; none maps the file. A
+// mapping would count the file once more in the program's resident size for every
+// handle that walks it, and a file cut short under a mapping by another program ends
+// the reading program (SIGBUS), where a read only comes up short and fails. A page
+// missed by a handle's own cache costs a copy from the system's, so the caches stay
+// small: the other handles' grows with the file from 4 MB up to 16 MB, and a reader's,
+// which serves long passes that read each page once, stays at 2 MB. Each is memory of
+// the program's own, once per handle.
 struct CacheSetup {
   std::string cacheSize;
   std::string mmapSize;
 };
 
-CacheSetup CacheSetupFor(const std::string& path) {
+CacheSetup CacheSetupFor(const std::string& path, bool reader) {
   constexpr std::int64_t kMiB = 1024 * 1024;
   struct stat file {};
   const std::int64_t bytes = stat(path.c_str(), &file) == 0 ? static_cast<std::int64_t>(file.st_size) : 0;
-  const std::int64_t cacheKiB = std::clamp<std::int64_t>(bytes / 64, 16 * kMiB, 64 * kMiB) / 1024;
-  std::int64_t mapped = 256 * kMiB;
-  if constexpr (sizeof(void*) >= 8) mapped = std::max(mapped, bytes + 256 * kMiB);
-  return {"PRAGMA cache_size=-" + std::to_string(cacheKiB), "PRAGMA mmap_size=" + std::to_string(mapped)};
+  const std::int64_t cacheKiB =
+      (reader ? 2 * kMiB : std::clamp<std::int64_t>(bytes / 128, 4 * kMiB, 16 * kMiB)) / 1024;
+  return {"PRAGMA cache_size=-" + std::to_string(cacheKiB), "PRAGMA mmap_size=0"};
 }
 
 }  // namespace
@@ -478,12 +484,12 @@ sqlite3* CADODataBase::OpenHandle(const std::string& path, int busyMs, int& code
     // Checkpoints (the only syncs under synchronous=NORMAL) come every 4,000 pages
     // rather than every 1,000: a day's one-transaction-per-stock writes stay cheap.
     // A read-only handle keeps the file's journal mode and settings as they are.
-    const CacheSetup cache = CacheSetupFor(path);
+    const CacheSetup cache = CacheSetupFor(path, OnSideBySideReader());
     const char* const kWritableSetup[] = {"SELECT count(*) FROM sqlite_master", "PRAGMA journal_mode=WAL",
                                           "PRAGMA synchronous=NORMAL",           "PRAGMA wal_autocheckpoint=4000",
                                           cache.cacheSize.c_str(),               cache.mmapSize.c_str()};
     const char* const kReadOnlySetup[] = {"SELECT count(*) FROM sqlite_master", "PRAGMA query_only=1",
-                                          cache.cacheSize.c_str()};
+                                          cache.cacheSize.c_str(), cache.mmapSize.c_str()};
     const auto run = [&](const auto& statements) {
       for (const char* setup : statements) {
         rc = RunSetup(handle, setup);

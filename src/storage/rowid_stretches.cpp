@@ -1,9 +1,16 @@
 #include "storage/rowid_stretches.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <stop_token>
 
 #include "platform/side_by_side.h"
+#include "platform/worker_registry.h"
 #include "storage/ado_database.h"
 #include "storage/row_cursor.h"
 
@@ -83,7 +90,8 @@ std::vector<DayStretch> DayStretchesBetween(const std::vector<std::string>& boun
 }  // namespace
 
 int ReadDayStretches(CADODataBase& db, unsigned stretches, int firstParam,
-                     const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error) {
+                     const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error,
+                     unsigned newestShare) {
   if (stretches == 0) stretches = SideBySideParts();
   std::vector<std::string> bounds;
   {
@@ -92,9 +100,13 @@ int ReadDayStretches(CADODataBase& db, unsigned stretches, int firstParam,
     const bool listed = ReadRowidSpan(cursor, "StockInfo", first, last);
     // The day of the first dated listing at or after each cut (a blob sorts above every
     // text: it is no bound).
-    const std::uint64_t step = (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first)) / stretches;
-    for (unsigned k = 1; listed && step > 0 && k < stretches && !cursor.Failed(); ++k) {
-      const auto at = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + step * k);
+    const std::uint64_t span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+    const std::uint64_t step = span / stretches;
+    std::vector<std::uint64_t> cuts;
+    for (unsigned k = 1; step > 0 && k < stretches; ++k) cuts.push_back(step * k);
+    if (newestShare > 0 && span / newestShare > 0) cuts.push_back(span - span / newestShare);
+    for (std::size_t c = 0; listed && c < cuts.size() && !cursor.Failed(); ++c) {
+      const auto at = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + cuts[c]);
       if (cursor.Open("SELECT SB_Date FROM StockInfo WHERE rowid >= ?1 AND typeof(SB_Date) = 'text' "
                       "ORDER BY rowid LIMIT 1",
                       {at}) &&
@@ -117,22 +129,47 @@ int ReadDayStretches(CADODataBase& db, unsigned stretches, int firstParam,
   return static_cast<int>(cut.size());
 }
 
-void WarmStretchReaders(CADODataBase& db) {
-  WarmSideBySideReaders([&db] {
-    // The reader's own handle, and the pages of the listings and of their indexes in
-    // its mapping of the file: counting the rows of each walks every page of it.
-    if (!db.InterruptWhenClosing()) return;
-    std::vector<std::string> indexes;
-    RowCursor cursor(db);
-    if (cursor.Open("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'StockInfo'")) {
-      while (cursor.Next()) indexes.emplace_back(cursor.Text(0));
-    }
-    if (cursor.Open("SELECT count(*) FROM StockInfo NOT INDEXED")) cursor.Next();
-    for (const std::string& index : indexes) {
-      if (!IsBareTableName(index)) continue;
-      if (cursor.Open("SELECT count(*) FROM StockInfo INDEXED BY \"" + index + "\"")) cursor.Next();
-    }
-  });
+namespace {
+
+constexpr const char* kFileWarmUp = "database file warm-up";
+
+// Reads the file at `path` once from start to end, so that its pages are in the
+// system's page cache, which every handle reads through; gives up when asked to stop.
+void ReadThrough(const std::string& path, const std::stop_token& stop) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  constexpr std::size_t kChunk = 1 << 20;
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
+  for (off_t at = 0; !stop.stop_requested() && !g_bClosing.load();) {
+    const ssize_t got = ::pread(fd, buffer.get(), kChunk, at);
+    if (got <= 0) break;
+    at += got;
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+bool WarmStretchReaders(CADODataBase& db) {
+  // Each reader's own handle, opened before its first part.
+  WarmSideBySideReaders([&db] { db.InterruptWhenClosing(); });
+  // The file once for all of them, on a worker of its own: the readers are free for
+  // the first search meanwhile. Not when the file cannot stay in memory: the read
+  // would only push out what the program and others need.
+  const std::string path = DataSourceOf(db.GetConnectionString());
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+  if (error || bytes == 0 || bytes > UsableMemory()) return false;
+  return WorkerRegistry::Instance().Start(kFileWarmUp, [path](std::stop_token stop) { ReadThrough(path, stop); }) ==
+         WorkerRegistry::StartResult::Started;
+}
+
+bool WaitStretchReadersWarm(std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  if (!WaitSideBySideWarm(bound)) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return WorkerRegistry::Instance().WaitFor(kFileWarmUp, std::max(left, std::chrono::milliseconds(0)));
 }
 
 int DayNumbers::Of(const RowCursor& cursor, int column) {

@@ -2,6 +2,7 @@
 // A pass over a whole table read in stretches of rowids side by side: for the folds
 // whose time is the reading of every row of the file.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,7 +29,9 @@ int ReadRowidStretches(CADODataBase& db, const std::string& table, unsigned stre
 // (`tests[i]` binds `bounds[i]` from parameter `firstParam` on); together they list
 // every day once, in the order of the stretch numbers and then of the tests. The days
 // are cut where the rowids cut the table into `stretches` (0: SideBySideParts()), so
-// a table written day after day gives stretches of about one size. `read(k, ...)` runs
+// a table written day after day gives stretches of about one size; with `newestShare`
+// N (0: none) the newest 1/N of the rowids are cut off first, into a small stretch 0
+// of their own. `read(k, ...)` runs
 // for each side by side on the readers (RunSideBySide), whose database handles give up
 // a statement once the program is closing. Returns the number
 // of stretches read, or -1 when the bounds could not be read (`error` set).
@@ -37,12 +40,17 @@ struct DayStretch {
   std::vector<std::vector<DbValue>> bounds;
 };
 int ReadDayStretches(CADODataBase& db, unsigned stretches, int firstParam,
-                     const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error);
+                     const std::function<void(unsigned k, const DayStretch& stretch)>& read, std::string& error,
+                     unsigned newestShare = 0);
 
-// Has each of the readers that read the stretches open its own handle on `db` and map
-// the listings' pages, in the background: the first search after start-up then reads
-// as fast as the later ones.
-void WarmStretchReaders(CADODataBase& db);
+// Has each of the readers that read the stretches open its own handle on `db`, and
+// reads the file once into the system's page cache on a worker of its own (none when
+// the file is larger than UsableMemory()), in the background: the first search after
+// start-up neither waits for it nor reads from the disk page by page. Whether the
+// file's read was started (not when it is too large, or a read of it still runs).
+bool WarmStretchReaders(CADODataBase& db);
+// Waits up to `bound` for the readers' handles and the file's read; true when both are done.
+bool WaitStretchReadersWarm(std::chrono::milliseconds bound);
 
 // The days a pass meets, each numbered once in the order met; the listings of one day
 // follow each other, so a run of them costs one comparison each.

@@ -166,7 +166,14 @@ TEST_F(StockRepeatCountsTest, AFailedRankingQueryShowsOneMessageAndNoRows) {
 }
 
 TEST_F(StockRepeatCountsTest, CountsComeInTheOrderOfCountingEachRowInTurn) {
+  // Enough listings that the institutions' seat is read by a scan of the file.
   const GeneratedMarket market = GenerateMarket(db_, CrowdedMarketShape(5, 20));
+  ASSERT_TRUE(db_.Market().Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 21) "
+                                   "INSERT INTO StockInfo (StockInfo_ID, StockName, StockCode, SB_Date, Buy3_YYB_Name) "
+                                   "SELECT x || '-' || rowid, StockName || x % 7, StockCode, SB_Date, '机构专用' "
+                                   "FROM StockInfo, c"));
+  EXPECT_TRUE(BranchListsMany(db_.Market(), "机构专用"));
+  EXPECT_FALSE(BranchListsMany(db_.Market(), market.branches[9]));
   for (const std::string& branch : {market.branches[0], market.branches[9], std::string("机构专用")}) {
     // After earlier counts, as the list is left by counting row after row.
     std::vector<StockRepeatCount> expected = {{"600003", "旧", 4}, {"000001", "旧", 1}}, counts = expected;

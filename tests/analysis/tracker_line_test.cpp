@@ -79,3 +79,45 @@ TEST(TrackerFileTest, BytesAreGbkWithBareLineFeeds) {
 }
 
 }  // namespace
+
+TEST(TrackerLineMakerTest, MakesTheFormattedLinesByteForByte) {
+  TrackerLineMaker maker;
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  // Short, exact and long names; a character GBK lacks; a NUL; non-ASCII codes and days.
+  const std::string names[] = {"", "云天化", "甲乙丙丁", "中国石油化工股份", "a\xF0\x9F\x98\x80" "b", std::string("甲\0乙", 7),
+                               "x", "€欧元"};
+  const std::string codes[] = {"600001", "", "6000011", "代码"};
+  const std::string days[] = {"2017-02-08", "", "二〇一七年", "2017-02-08 00:00:00"};
+  const int numbers[] = {0, 7, 42, 123456, -3, std::numeric_limits<int>::min()};
+  const double closes[] = {12.5, 0, -0.0, 1e300, -2.345, 0.125, kNan, -kNan, std::numeric_limits<double>::infinity()};
+  for (int round = 0; round < 2; ++round) {  // the second round from what the maker kept
+    for (const std::string& name : names) {
+      for (const std::string& code : codes) {
+        for (const std::string& day : days) {
+          for (const int n : numbers) {
+            for (const double close : closes) {
+              EXPECT_EQ(maker.Branch(n, name, code, day, n, close, "2017-02-08"),
+                        MakeBranchLine(n, name, code, day, n, close, "2017-02-08"));
+              EXPECT_EQ(maker.BuySell(n, name, code, day, n, -(n / 2), close, "2017-02-08"),
+                        MakeBuySellLine(n, name, code, day, n, -(n / 2), close, "2017-02-08"));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TrackerFileTest, LinesAreConvertedAsAWholeLineWouldBe) {
+  // Runs met again, characters GBK lacks, bad bytes beside plain ones, an empty line.
+  std::vector<TrackerLine> lines(8);
+  const std::string texts[] = {"01 云天化 净买入:12", "02 云天化 净买入:-3", "€ab€", "x\xE4" "bc", "\xE4\xB8", "",
+                               "a\xF0\x9F\x98\x80" "b", "\xED\xA0\x80" "z"};
+  std::string expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].text = texts[i];
+    expected += " " + ToGbk(texts[i]) + " \n";
+  }
+  EXPECT_EQ(TrackerFileBytes("", lines), expected);
+  EXPECT_EQ(TrackerFileBytes("", lines), expected);  // from the runs kept
+}

@@ -303,23 +303,27 @@ TEST_F(AdoDatabaseTest, OpensInWalMode) {
   EXPECT_EQ(mode, "wal");
 }
 
-TEST_F(AdoDatabaseTest, MapsALargeFileWholeAndSizesItsCacheFromIt) {
+TEST_F(AdoDatabaseTest, NoHandleMapsTheFileAndTheCacheGrowsWithIt) {
   db_.Close();
   // Zero bytes past the pages the header counts are never read: a sparse 1.5 GB file.
   constexpr std::int64_t kBytes = 1536LL * 1024 * 1024;
   std::filesystem::resize_file(path_, kBytes);
   ASSERT_TRUE(db_.Open(ConnectionString(path_)));
   CADORecordset rs(&db_);
-  long long mapped = 0, cache = 0;
+  long long mapped = -1, cache = 0;
   ASSERT_TRUE(rs.Open("PRAGMA mmap_size"));
   rs.GetFieldValue(0, mapped);
   ASSERT_TRUE(rs.Open("PRAGMA cache_size"));
   rs.GetFieldValue(0, cache);
-  if (sizeof(void*) >= 8) {
-    EXPECT_GE(mapped, kBytes);
-  }
-  EXPECT_EQ(cache, -kBytes / 64 / 1024);
+  EXPECT_EQ(mapped, 0);
+  EXPECT_EQ(cache, -kBytes / 128 / 1024);
   EXPECT_EQ(CountRows(db_, "T"), 0);
+  // Nor does another thread's handle: the process has no mapping of the file (its
+  // "-shm" beside it is the log's index, mapped by every handle of a WAL file).
+  std::thread([this] { EXPECT_EQ(CountRows(db_, "T"), 0); }).join();
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) EXPECT_FALSE(line.ends_with(" " + path_)) << line;
 }
 
 // Another file renamed over the open one: a thread's first handle is not opened on it,

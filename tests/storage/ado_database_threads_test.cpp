@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <numeric>
@@ -206,12 +207,19 @@ TEST_F(AdoDatabaseThreadsTest, ASecondSearchReadsOnTheSameReadersAndHandlesAndAR
                                     "INSERT INTO T (n) SELECT x FROM c"));
   // As at start-up: every reader opens its handle.
   WarmStretchReaders(g_ADODatabase);
-  ASSERT_TRUE(WaitSideBySideWarm(std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitStretchReadersWarm(std::chrono::seconds(10)));
   const std::uint64_t started = side_by_side_testing::ReadersStarted();
   const std::size_t handles = g_ADODatabase.OpenHandleCount();
-  EXPECT_EQ(handles, 1u + kMaxSideBySide);
+  EXPECT_EQ(handles, 1u + side_by_side_testing::ReadersRunning());
+  // A day written while a search runs (a download) is not in it; the next one reads it.
+  side_by_side_testing::SetBeforePart([](unsigned part) {
+    if (part == 0) {
+      std::thread([] { g_ADODatabase.Execute("INSERT INTO T (n) VALUES (100000)"); }).join();
+    }
+  });
   EXPECT_EQ(SumInStretches(g_ADODatabase, kMaxSideBySide), std::make_pair(80200L, int{kMaxSideBySide}));
-  EXPECT_EQ(SumInStretches(g_ADODatabase, kMaxSideBySide).first, 80200L);
+  side_by_side_testing::SetBeforePart({});
+  EXPECT_EQ(SumInStretches(g_ADODatabase, kMaxSideBySide).first, 180200L);
   EXPECT_EQ(side_by_side_testing::ReadersStarted(), started);
   EXPECT_EQ(g_ADODatabase.OpenHandleCount(), handles);
   // Another file under the same object: no reader reads the old one's handle.
@@ -224,16 +232,72 @@ TEST_F(AdoDatabaseThreadsTest, ASecondSearchReadsOnTheSameReadersAndHandlesAndAR
   EXPECT_EQ(SumInStretches(g_ADODatabase, kMaxSideBySide).first, 160400L);
 }
 
-TEST_F(AdoDatabaseThreadsTest, AProgramLimitedToTwoProcessorsCutsTwoStretchesAtMost) {
-  ASSERT_TRUE(g_ADODatabase.Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400) "
-                                    "INSERT INTO T (n) SELECT x FROM c"));
-  cpu_set_t saved;
-  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+// The first two processors of the program's affinity; the whole affinity in `saved`.
+static cpu_set_t TwoProcessors(cpu_set_t& saved) {
+  sched_getaffinity(0, sizeof saved, &saved);
   cpu_set_t two;
   CPU_ZERO(&two);
   for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
     if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two);
   }
+  return two;
+}
+
+TEST_F(AdoDatabaseThreadsTest, TwoProcessorsGetTwoReadersAndTheFileIsWarmedOnceWithoutAStatement) {
+  cpu_set_t saved;
+  const cpu_set_t two = TwoProcessors(saved);
+  side_by_side_testing::StopReaders();
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  std::atomic<int> statements{0};
+  g_ADODatabase.SetStatementTrace([&statements](const std::string&) { ++statements; });
+  const bool fileRead = WarmStretchReaders(g_ADODatabase);
+  const bool warm = WaitStretchReadersWarm(std::chrono::seconds(10));
+  const unsigned readers = side_by_side_testing::ReadersRunning();
+  g_ADODatabase.SetStatementTrace({});
+  // A file larger than the memory the program may use is not read ahead.
+  side_by_side_testing::SetUsableMemory(1024);
+  const bool tooLargeRead = WarmStretchReaders(g_ADODatabase);
+  side_by_side_testing::SetUsableMemory(0);
+  side_by_side_testing::StopReaders();  // the next readers follow the whole affinity again
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_TRUE(fileRead);
+  EXPECT_TRUE(warm);
+  EXPECT_EQ(readers, static_cast<unsigned>(CPU_COUNT(&two)));
+  EXPECT_EQ(statements.load(), 0);
+  EXPECT_FALSE(tooLargeRead);
+}
+
+TEST_F(AdoDatabaseThreadsTest, AFileCutShortByAnotherProgramDuringASearchFailsAsDamagedWithoutACrash) {
+  // Some 16 MB of rows, more than a reader's page cache holds, all in the file itself.
+  ASSERT_TRUE(g_ADODatabase.Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 16000) "
+                                    "INSERT INTO T (n, who) SELECT x, printf('%01000d', x) FROM c"));
+  ASSERT_TRUE(g_ADODatabase.Execute("PRAGMA wal_checkpoint(TRUNCATE)"));
+  const std::string path = dir_.File("CJHB.mdb");
+  side_by_side_testing::SetBeforePart([path](unsigned part) {
+    if (part == 0) ASSERT_EQ(std::system(("truncate -s 65536 '" + path + "'").c_str()), 0);
+  });
+  std::vector<std::string> errors(2);
+  std::string error;
+  ReadRowidStretches(
+      g_ADODatabase, "T", 2,
+      [&](unsigned k, std::int64_t first, std::int64_t last) {
+        RowCursor cursor(g_ADODatabase);
+        if (cursor.Open("SELECT length(who) FROM T WHERE rowid BETWEEN ? AND ?", {first, last})) {
+          while (cursor.Next()) {
+          }
+        }
+        if (cursor.Failed()) errors[k] = cursor.RecordsetErrorText();
+      },
+      error);
+  side_by_side_testing::SetBeforePart({});
+  EXPECT_EQ(DatabaseErrorForUser(errors[0]), "数据库文件已损坏") << errors[0];
+}
+
+TEST_F(AdoDatabaseThreadsTest, AProgramLimitedToTwoProcessorsCutsTwoStretchesAtMost) {
+  ASSERT_TRUE(g_ADODatabase.Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400) "
+                                    "INSERT INTO T (n) SELECT x FROM c"));
+  cpu_set_t saved;
+  const cpu_set_t two = TwoProcessors(saved);
   ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
   const unsigned usable = UsableProcessors();
   const std::pair<long, int> read = SumInStretches(g_ADODatabase, 0);

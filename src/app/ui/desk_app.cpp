@@ -124,7 +124,7 @@ bool CDeskApp::InitInstance() {
       return false;
     }
   }
-  // The readers of the long searches open their handles and map the file meanwhile.
+  // The readers of the long searches open their handles, and the file is read once, meanwhile.
   if (g_ADODatabase.IsOpen()) WarmStretchReaders(g_ADODatabase);
   InstallChartServices();
 

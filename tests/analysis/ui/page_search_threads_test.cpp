@@ -332,9 +332,9 @@ TEST_F(PageSearchThreadsTest, ACloseDuringTheMergeEndsItsWorkerWithinASecond) {
   auto page = Make<CTrackerPage>();
   constexpr int kLines = 40000;
   ColorListBoxBatch batch;
-  for (int i = 0; i < kLines; ++i) {
+  for (int i = 0; i < kLines; ++i) {  // each line a day of its own: one read per line
     batch.Add("01 浦发银行 600000 2024-05-15", 0,
-              {{CTrackerPage::kLineCodeRole, "600000"}, {CTrackerPage::kLineDateRole, "2024-05-15"}});
+              {{CTrackerPage::kLineCodeRole, "600000"}, {CTrackerPage::kLineDateRole, "2024-05-15 " + std::to_string(i)}});
   }
   GuiDriver::FindAs<CColorListBox>(page.get(), 1112)->AddLines(std::move(batch));
   GuiDriver::FindAs<QLineEdit>(page.get(), 1028)->setText(QString::number(kLines));
