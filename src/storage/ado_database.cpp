@@ -105,15 +105,24 @@ std::string Hex8(std::uint32_t code) {
 }
 
 // A database file in WAL mode (write version 2 at header offset 18) with no "-wal"
-// file beside it.
+// file beside it. The header is read through the engine's own file layer: a
+// descriptor closed by hand would let go of every lock the process holds on the file
+// (another session of it may have it open), where the engine keeps it until they end.
 bool IsQuietWalFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (vfs == nullptr) return false;
+  const std::unique_ptr<char[]> storage(new char[static_cast<std::size_t>(vfs->szOsFile)]());
+  auto* file = reinterpret_cast<sqlite3_file*>(storage.get());
+  int flags = 0;
+  if (vfs->xOpen(vfs, path.c_str(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) != SQLITE_OK) {
+    if (file->pMethods != nullptr) file->pMethods->xClose(file);
+    return false;
+  }
   unsigned char header[20] = {};
-  const std::size_t got = std::fread(header, 1, sizeof header, file);
-  std::fclose(file);
+  const int read = file->pMethods->xRead(file, header, sizeof header, 0);
+  file->pMethods->xClose(file);
   static constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
-  if (got < sizeof header || std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
+  if (read != SQLITE_OK || std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
   if (header[18] != 2 || header[19] != 2) return false;
   struct stat st {};
   return ::stat((path + "-wal").c_str(), &st) != 0 && errno == ENOENT;

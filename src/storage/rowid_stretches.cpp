@@ -1,7 +1,6 @@
 #include "storage/rowid_stretches.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -133,20 +132,26 @@ namespace {
 
 constexpr const char* kFileWarmUp = "database file warm-up";
 
-// Reads the file at `path` once from start to end, so that its pages are in the
-// system's page cache, which every handle reads through; gives up when asked to stop.
-void ReadThrough(const std::string& path, const std::stop_token& stop) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  constexpr std::size_t kChunk = 1 << 20;
-  const std::unique_ptr<char[]> buffer(new char[kChunk]);
-  for (off_t at = 0; !stop.stop_requested() && !g_bClosing.load();) {
-    const ssize_t got = ::pread(fd, buffer.get(), kChunk, at);
-    if (got <= 0) break;
-    at += got;
+// Reads `db`'s file once from start to end, so that its pages are in the system's
+// page cache, which every handle reads through; gives up when asked to stop. It reads
+// through this thread's own handle's file, never a descriptor opened for it: closing
+// any descriptor of the file would let go of every lock the program holds on it (such
+// locks belong to the process), and another program could then take the log away.
+void ReadThrough(CADODataBase& db, const std::stop_token& stop) {
+  const CADODataBase::ThreadHandle th = db.AcquireHandle();
+  sqlite3_file* file = nullptr;
+  if (th.handle == nullptr || sqlite3_file_control(th.handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return;
   }
-  ::close(fd);
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return;
+  constexpr int kChunk = 1 << 20;
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
+  for (sqlite3_int64 at = 0; at < size && !stop.stop_requested() && !g_bClosing.load(); at += kChunk) {
+    const int bytes = static_cast<int>(std::min<sqlite3_int64>(kChunk, size - at));
+    if (file->pMethods->xRead(file, buffer.get(), bytes, at) != SQLITE_OK) break;
+  }
 }
 
 }  // namespace
@@ -161,7 +166,7 @@ bool WarmStretchReaders(CADODataBase& db) {
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(path, error);
   if (error || bytes == 0 || bytes > UsableMemory()) return false;
-  return WorkerRegistry::Instance().Start(kFileWarmUp, [path](std::stop_token stop) { ReadThrough(path, stop); }) ==
+  return WorkerRegistry::Instance().Start(kFileWarmUp, [&db](std::stop_token stop) { ReadThrough(db, stop); }) ==
          WorkerRegistry::StartResult::Started;
 }
 

@@ -1,11 +1,14 @@
 // One database object used from several threads: each thread works on its own handle.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <numeric>
 #include <thread>
@@ -243,7 +246,24 @@ static cpu_set_t TwoProcessors(cpu_set_t& saved) {
   return two;
 }
 
+// The locks this process holds on `path`, as /proc/locks lists them.
+static int LocksHeldOn(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  std::ifstream locks("/proc/locks");
+  const std::string pid = " " + std::to_string(getpid()) + " ", inode = ":" + std::to_string(st.st_ino) + " ";
+  int held = 0;
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(pid) != std::string::npos && line.find(inode) != std::string::npos) ++held;
+  }
+  return held;
+}
+
 TEST_F(AdoDatabaseThreadsTest, TwoProcessorsGetTwoReadersAndTheFileIsWarmedOnceWithoutAStatement) {
+  // The program's own lock on its file outlasts the warm-up: another program that
+  // closes the file last must not take the log away.
+  ASSERT_TRUE(g_ADODatabase.Execute("SELECT COUNT(*) FROM T"));
+  const int locks = LocksHeldOn(dir_.File("CJHB.mdb"));
   cpu_set_t saved;
   const cpu_set_t two = TwoProcessors(saved);
   side_by_side_testing::StopReaders();
@@ -265,6 +285,19 @@ TEST_F(AdoDatabaseThreadsTest, TwoProcessorsGetTwoReadersAndTheFileIsWarmedOnceW
   EXPECT_EQ(readers, static_cast<unsigned>(CPU_COUNT(&two)));
   EXPECT_EQ(statements.load(), 0);
   EXPECT_FALSE(tooLargeRead);
+  EXPECT_GT(locks, 0);
+  EXPECT_EQ(LocksHeldOn(dir_.File("CJHB.mdb")), locks);
+}
+
+TEST_F(AdoDatabaseThreadsTest, AReadOnlyOpenOfAFileTheProgramHasOpenKeepsItsLocks) {
+  ASSERT_TRUE(g_ADODatabase.Execute("SELECT COUNT(*) FROM T"));
+  const int locks = LocksHeldOn(dir_.File("CJHB.mdb"));
+  CADODataBase ro;
+  ro.SetReadOnly(true);
+  ASSERT_TRUE(ro.Open(ConnectionStringFor(dir_.File("CJHB.mdb"))));
+  ro.Close();
+  EXPECT_GT(locks, 0);
+  EXPECT_EQ(LocksHeldOn(dir_.File("CJHB.mdb")), locks);
 }
 
 TEST_F(AdoDatabaseThreadsTest, AFileCutShortByAnotherProgramDuringASearchFailsAsDamagedWithoutACrash) {
