@@ -18,9 +18,11 @@ std::optional<std::string> StoredDayBound(CADODataBase& db, const char* sql, boo
   return day;
 }
 
-bool HasDayData(CADODataBase& db, const std::string& day) {
+bool HasDayData(CADODataBase& db, const std::string& day, bool* ok) {
   CADORecordset rs(&db);
-  return rs.Open("SELECT 1 FROM StockInfo WHERE SB_Date = ? LIMIT 1", {day}) && !rs.IsEof();
+  const bool opened = rs.Open("SELECT 1 FROM StockInfo WHERE SB_Date = ? LIMIT 1", {day});
+  if (ok != nullptr) *ok = opened;
+  return opened && !rs.IsEof();
 }
 
 std::optional<std::string> NewestStoredDay(CADODataBase& db, bool* ok) {
@@ -31,7 +33,20 @@ std::optional<std::string> OldestStoredDay(CADODataBase& db, bool* ok) {
   return StoredDayBound(db, "SELECT MIN(SB_Date) AS Day FROM StockInfo", ok);
 }
 
-DayStepRule StoredDayRule(CADODataBase& db) {
-  return {[&db](int direction) { return direction < 0 ? OldestStoredDay(db) : NewestStoredDay(db); },
-          [&db](const std::string& day) { return HasDayData(db, day); }};
+DayStepRule StoredDayRule(CADODataBase& db, bool* failed) {
+  const auto note = [failed](bool ok) {
+    if (!ok && failed != nullptr) *failed = true;
+  };
+  return {[&db, note](int direction) {
+            bool ok = true;
+            std::optional<std::string> day = direction < 0 ? OldestStoredDay(db, &ok) : NewestStoredDay(db, &ok);
+            note(ok);
+            return day;
+          },
+          [&db, note](const std::string& day) {
+            bool ok = true;
+            const bool held = HasDayData(db, day, &ok);
+            note(ok);
+            return held;
+          }};
 }

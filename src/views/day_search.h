@@ -9,8 +9,8 @@
 class CADODataBase;
 
 // Whether StockInfo holds a row of `day` (one bound query). False when there is none
-// and when the query fails.
-bool HasDayData(CADODataBase& db, const std::string& day);
+// and when the query fails (`ok`, when given, tells the two apart).
+bool HasDayData(CADODataBase& db, const std::string& day, bool* ok = nullptr);
 
 // The newest and the oldest SB_Date stored; nullopt for an empty table or a failed
 // query (`ok`, when given, tells the two apart).
@@ -21,4 +21,6 @@ std::optional<std::string> StoredDayBound(CADODataBase& db, const char* sql, boo
 std::optional<std::string> OldestStoredDay(CADODataBase& db, bool* ok = nullptr);
 
 // The rule by which the daily list and the scoring page step: the days StockInfo holds.
-DayStepRule StoredDayRule(CADODataBase& db);
+// `failed`, when given, is set once one of its reads fails: a step that finds nothing
+// then failed, rather than reached the end of the days.
+DayStepRule StoredDayRule(CADODataBase& db, bool* failed = nullptr);

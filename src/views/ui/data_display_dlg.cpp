@@ -456,7 +456,12 @@ void CDataDisplayDlg::OnDateTimeChange() {
 }
 
 void CDataDisplayDlg::StepDay(int direction) {
-  if (const std::optional<std::string> day = m_days->Step(direction, StoredDayRule(Market()))) LoadDayList(*day);
+  bool failed = false;
+  if (const std::optional<std::string> day = m_days->Step(direction, StoredDayRule(Market(), &failed))) {
+    LoadDayList(*day);
+  } else if (failed) {
+    LoadDayList(PickerDay());  // a step that could not read is told as a failed pick is
+  }
 }
 
 void CDataDisplayDlg::OnPrevDay() { StepDay(-1); }

@@ -120,7 +120,12 @@ void CStockScoreDlg::OnDateChange() {
 }
 
 void CStockScoreDlg::StepDay(int direction) {
-  if (const std::optional<std::string> day = m_days->Step(direction, StoredDayRule(Market()))) ScoreDay(*day);
+  bool failed = false;
+  if (const std::optional<std::string> day = m_days->Step(direction, StoredDayRule(Market(), &failed))) {
+    ScoreDay(*day);
+  } else if (failed) {
+    ScoreDay(PickerDay());  // a step that could not read is told as a failed pick is
+  }
 }
 
 void CStockScoreDlg::OnPrevDay() { StepDay(-1); }

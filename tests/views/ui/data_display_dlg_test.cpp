@@ -427,6 +427,8 @@ TEST_F(DataDisplayTest, AStockOrDayThatCannotBeReadShowsNothingOfTheOneBefore) {
   ASSERT_TRUE(builder_.Market().Execute("ALTER TABLE StockInfo RENAME TO Unread"));
   GuiDriver::UserDoubleClick(day->viewport(), LineCentre(day, 1));
   EXPECT_TRUE(Text(*page, 1006).isEmpty() && Get<CColorListCtrl>(*page, 1113)->GetItemCount() == 0);
+  ASSERT_TRUE(GuiDriver::Click(page.get(), 1003));  // 前一天 cannot read either: nothing of the day stays
+  EXPECT_TRUE(day->GetCount() == 0 && status_.Pane1() == "查询失败，请重试");
   Pick(*page, 2024, 5, 13);
   emit Get<QComboBox>(*page, 1005)->activated(1);  // no day to sort
   EXPECT_TRUE(day->GetCount() == 0 && files() == written);
