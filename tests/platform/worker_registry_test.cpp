@@ -139,12 +139,18 @@ TEST(SideBySide, MorePartsThanReadersAllRunButNeverMoreThanTheLimitAtOnce) {
 
 TEST(SideBySide, APartsExceptionReachesTheCallerAndThePartsNotBegunAreLeftOut) {
   std::atomic<int> ran{0};
-  side_by_side_testing::SetBeforePart([](unsigned part) {
-    if (part == 1) throw std::bad_alloc();
+  std::atomic<bool> thrown{false};
+  side_by_side_testing::SetBeforePart([&thrown](unsigned part) {
+    if (part != 1) return;
+    thrown = true;
+    throw std::bad_alloc();
   });
   constexpr unsigned kParts = 40;
+  // The parts begun wait until the failing one has thrown, however late its reader
+  // came to it, and then as long again as a part took before.
   EXPECT_THROW(RunSideBySide(kParts,
                              [&](unsigned) {
+                               for (int i = 0; i < 500 && !thrown; ++i) std::this_thread::sleep_for(1ms);
                                std::this_thread::sleep_for(10ms);
                                ++ran;
                              }),
