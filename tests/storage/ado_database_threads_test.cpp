@@ -307,7 +307,9 @@ TEST_F(AdoDatabaseThreadsTest, AFileCutShortByAnotherProgramDuringASearchFailsAs
   ASSERT_TRUE(g_ADODatabase.Execute("PRAGMA wal_checkpoint(TRUNCATE)"));
   const std::string path = dir_.File("CJHB.mdb");
   side_by_side_testing::SetBeforePart([path](unsigned part) {
-    if (part == 0) ASSERT_EQ(std::system(("truncate -s 65536 '" + path + "'").c_str()), 0);
+    if (part == 0) {
+      ASSERT_EQ(std::system(("truncate -s 65536 '" + path + "'").c_str()), 0);
+    }
   });
   std::vector<std::string> errors(2);
   std::string error;
