@@ -435,9 +435,9 @@ std::string OldestFirst(const std::string& sql) {
 // `makeLine(row, number, large)` makes a row's line and may add its total (one) to `large`.
 // False, with `error` set, when a read failed.
 template <class MakeLine>
-bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const std::string&)>& statement,
-                        const std::vector<DbValue>& params, LineStream& lines, std::vector<double>& large,
-                        MakeLine&& makeLine, std::string& error) {
+bool ReadInIndexedDayStretches(CADODataBase& db, const std::function<std::string(const std::string&)>& statement,
+                               const std::vector<DbValue>& params, LineStream& lines, std::vector<double>& large,
+                               MakeLine&& makeLine, std::string& error) {
   const unsigned parts = SideBySideParts();
   std::vector<StretchLines> made(parts + 1);
   const int stretches = ReadDayStretches(
@@ -506,6 +506,214 @@ bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const 
     lines.AddReady(std::move(ready[k]));
     ready[k] = {};
     large.insert(large.end(), made[k].large.begin(), made[k].large.end());
+  }
+  return true;
+}
+
+// `sql`, a statement read day by day through the date index newest day first, as a
+// pass through the table in rowid order; "" when it is not of that form.
+std::string InRowidOrder(const std::string& sql) {
+  constexpr std::string_view byDay = " FROM StockInfo INDEXED BY IX_StockInfo_SB_Date";
+  const std::string_view newest = kNewestFirst;
+  const std::size_t at = sql.find(byDay);
+  if (at == std::string::npos || !sql.ends_with(newest)) return {};
+  std::string scan = sql.substr(0, sql.size() - newest.size()) + " ORDER BY rowid";
+  return scan.replace(at, byDay.size(), " FROM StockInfo NOT INDEXED");
+}
+
+// The lines of one stretch of rowids, made in table order, with the total of each
+// large one, and where each run of lines of one day begins.
+struct RowidStretchLines {
+  struct Run {
+    std::size_t begin = 0;
+    int rank = 0;  // the day's class as the descending order puts it: a text 2, a number 1, NULL 0
+    std::string day;   // a text day's bytes
+    double value = 0;  // a number day's value
+  };
+  std::vector<TrackerLine> lines;
+  std::vector<std::optional<double>> large;
+  std::vector<Run> runs;
+  std::string error;
+  bool read = true;
+
+  // Whether run `a` comes before run `b` newest day first (SB_Date descending, NULL last).
+  static bool Before(const Run& a, const Run& b) {
+    if (a.rank != b.rank) return a.rank > b.rank;
+    if (a.rank == 2) return a.day > b.day;  // bytewise, as the engine compares texts
+    return a.rank == 1 && a.value > b.value;
+  }
+  void Add(const RowCursor& row, TrackerLine line, std::optional<double> total) {
+    Run run;
+    switch (row.ClassOf(kDateColumn)) {
+      case RowCursor::CellClass::Null:
+        break;
+      case RowCursor::CellClass::Number:
+        run.rank = 1;
+        run.value = row.Double(kDateColumn);
+        break;
+      default:  // a text; a blob sorts above every text and is read with the newest days
+        run.rank = 2;
+        run.day.assign(row.Text(kDateColumn));
+        break;
+    }
+    if (runs.empty() || runs.back().rank != run.rank || runs.back().day != run.day ||
+        runs.back().value != run.value) {
+      run.begin = lines.size();
+      runs.push_back(std::move(run));
+    }
+    lines.push_back(std::move(line));
+    large.push_back(total);
+  }
+};
+
+// A streaming search's lines, newest day first: the newest days (about 1/kNewestShare
+// of the listings) read through the date index in the engine's order, which hands
+// their first screenful to `lines` as soon as it is made, side by side with stretches
+// of rowids read in table order, each testing only the ten seats and the day of a row;
+// the stretches' runs of days are then put newest day first (rowid order within a day)
+// and numbered and made ready for the sink side by side, and handed over in order
+// (`lines` has a sink). A table pass reads no index and finds no row twice: the day
+// index's order costs a look-up of every row in the table. A table without a dated
+// newest listing is read in stretches of days (ReadInIndexedDayStretches).
+// `statement(dayTest)` is the search's statement over the days of one test, read day
+// by day through the date index, whose bounds follow `params`, newest day first;
+// `makeLine(row, number, large)` makes a row's line and may add its total (one) to
+// `large`. False, with `error` set, when a read failed.
+template <class MakeLine>
+bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const std::string&)>& statement,
+                        const std::vector<DbValue>& params, LineStream& lines, std::vector<double>& large,
+                        MakeLine&& makeLine, std::string& error) {
+  const std::string first = "?" + std::to_string(params.size() + 1);
+  const std::string second = "?" + std::to_string(params.size() + 2);
+  const std::string third = "?" + std::to_string(params.size() + 3);
+  const std::string newestSql = statement("SB_Date >= " + first);
+  const std::string scanSql =
+      InRowidOrder(statement("rowid BETWEEN " + first + " AND " + second + " AND IFNULL(SB_Date < " + third + ", 1)"));
+  std::optional<std::string> newestDay;
+  std::vector<RowidSpan> spans;
+  const unsigned parts = SideBySideParts();
+  // Stretches of rowids a few per reader: a reader that is done takes the next.
+  if (scanSql.empty() || !NewestDaysCut(db, kNewestShare, newestDay, error) || !newestDay ||
+      !CutRowids(db, "StockInfo", 2 * parts, spans, error)) {
+    if (!error.empty()) return false;
+    return ReadInIndexedDayStretches(db, statement, params, lines, large, makeLine, error);
+  }
+  // The newest days, then the stretches of rowids.
+  StretchLines newest;
+  std::vector<RowidStretchLines> made(spans.size());
+  RunSideBySide(static_cast<unsigned>(spans.size() + 1), [&](unsigned k) {
+    if (OnSideBySideReader()) db.InterruptWhenClosing();
+    std::vector<DbValue> bound = params;
+    if (k == 0) {
+      bound.emplace_back(*newestDay);
+      newest.read = StepRows(db, newestSql, bound, newest.error, [&](const RowCursor& row) {
+        if (!lines.Handed()) {
+          lines.Add(makeLine(row, lines.Count() + 1, large));
+        } else {
+          newest.lines.push_back(makeLine(row, 0, newest.large));
+        }
+      });
+      return;
+    }
+    RowidStretchLines& mine = made[k - 1];
+    bound.insert(bound.end(), {DbValue(spans[k - 1].first), DbValue(spans[k - 1].last), DbValue(*newestDay)});
+    std::vector<double> one;
+    mine.read = StepRows(db, scanSql, bound, mine.error, [&](const RowCursor& row) {
+      one.clear();
+      TrackerLine line = makeLine(row, 0, one);
+      mine.Add(row, std::move(line), one.empty() ? std::nullopt : std::optional<double>(one.front()));
+    });
+  });
+  if (!newest.read) {
+    error = std::move(newest.error);
+    return false;
+  }
+  for (RowidStretchLines& stretch : made) {
+    if (stretch.read) continue;
+    error = std::move(stretch.error);
+    return false;
+  }
+  // The runs of every stretch newest day first; equal days keep rowid order.
+  struct RunAt {
+    std::uint32_t stretch, run;
+  };
+  std::vector<RunAt> order;
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    for (std::size_t r = 0; r < made[k].runs.size(); ++r) {
+      order.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(r)});
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&made](const RunAt& a, const RunAt& b) {
+    return RowidStretchLines::Before(made[a.stretch].runs[a.run], made[b.stretch].runs[b.run]);
+  });
+  auto runEnd = [&made](const RunAt& at) {
+    const RowidStretchLines& stretch = made[at.stretch];
+    return at.run + 1 < stretch.runs.size() ? stretch.runs[at.run + 1].begin : stretch.lines.size();
+  };
+  // The newest days' lines after the first screenful, then the runs in order: their
+  // lines are cut into pieces of about as many for the readers, which number them and
+  // make them ready side by side.
+  const std::size_t sequence = order.size() + 1;  // 0: the newest days' lines, r + 1: run r
+  auto span = [&](std::size_t s, std::vector<TrackerLine>*& from, std::size_t& begin, std::size_t& end) {
+    if (s == 0) {
+      from = &newest.lines;
+      begin = 0;
+      end = newest.lines.size();
+      return;
+    }
+    const RunAt& at = order[s - 1];
+    from = &made[at.stretch].lines;
+    begin = made[at.stretch].runs[at.run].begin;
+    end = runEnd(at);
+  };
+  std::vector<std::size_t> startOf(sequence + 1, 0);  // where each part of the sequence begins in it
+  for (std::size_t s = 0; s < sequence; ++s) {
+    std::vector<TrackerLine>* from = nullptr;
+    std::size_t begin = 0, end = 0;
+    span(s, from, begin, end);
+    startOf[s + 1] = startOf[s] + (end - begin);
+  }
+  const std::size_t total = startOf[sequence];
+  const std::size_t pieces = std::min<std::size_t>(parts, total / kTrackerChunkLines + 1);
+  const std::size_t firstNumber = lines.Count() + 1;
+  std::vector<std::vector<LineStream::ReadyChunk>> ready(pieces);
+  std::atomic<bool> closing{false};
+  RunSideBySide(static_cast<unsigned>(pieces), [&](unsigned p) {
+    const std::size_t from = total * p / pieces, to = total * (p + 1) / pieces;
+    std::vector<TrackerLine> mine;
+    mine.reserve(to - from);
+    std::size_t s = static_cast<std::size_t>(std::upper_bound(startOf.begin(), startOf.end(), from) - startOf.begin()) - 1;
+    for (std::size_t at = from; at < to; ++s) {
+      std::vector<TrackerLine>* source = nullptr;
+      std::size_t begin = 0, end = 0;
+      span(s, source, begin, end);
+      for (std::size_t i = begin + (at - startOf[s]); i < end && at < to; ++i, ++at) {
+        // Closing: the search gives up as a read that broke off.
+        if (at % 4096 == 0 && g_bClosing.load()) {
+          closing = true;
+          return;
+        }
+        mine.push_back(std::move((*source)[i]));
+        NumberLine(mine.back(), firstNumber + at);
+      }
+    }
+    ready[p] = lines.Ready(std::move(mine));
+  });
+  if (closing.load()) {
+    error = kClosingText;
+    return false;
+  }
+  // The totals of the large lines in list order.
+  large.insert(large.end(), newest.large.begin(), newest.large.end());
+  for (const RunAt& at : order) {
+    const RowidStretchLines& stretch = made[at.stretch];
+    for (std::size_t i = stretch.runs[at.run].begin; i < runEnd(at); ++i) {
+      if (stretch.large[i]) large.push_back(*stretch.large[i]);
+    }
+  }
+  for (std::size_t p = 0; p < pieces; ++p) {
+    lines.AddReady(std::move(ready[p]));
+    ready[p] = {};
   }
   return true;
 }

@@ -31,30 +31,61 @@ bool ReadRowidSpan(RowCursor& cursor, const std::string& table, std::int64_t& fi
 
 }  // namespace
 
+bool CutRowids(CADODataBase& db, const std::string& table, unsigned stretches, std::vector<RowidSpan>& spans,
+               std::string& error) {
+  spans.clear();
+  std::int64_t first = 0, last = 0;
+  RowCursor span(db);
+  const bool listed = ReadRowidSpan(span, table, first, last);
+  if (span.Failed()) {
+    error = span.ErrorText();
+    return false;
+  }
+  if (!listed) return true;
+  if (stretches == 0) stretches = SideBySideParts();
+  // In unsigned arithmetic: the rowids may span more than the signed range.
+  const std::uint64_t width = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);  // rowids - 1
+  if (width / stretches == 0) stretches = 1;
+  const std::uint64_t step = width / stretches;
+  for (unsigned k = 0; k < stretches; ++k) {
+    const std::uint64_t from = static_cast<std::uint64_t>(first) + step * k;
+    spans.push_back({static_cast<std::int64_t>(from),
+                     k + 1 == stretches ? last : static_cast<std::int64_t>(from + step - 1)});
+  }
+  return true;
+}
+
 int ReadRowidStretches(CADODataBase& db, const std::string& table, unsigned stretches,
                        const std::function<void(unsigned k, std::int64_t first, std::int64_t last)>& read,
                        std::string& error) {
-  std::int64_t first = 0, last = 0;
-  {
-    RowCursor span(db);
-    const bool listed = ReadRowidSpan(span, table, first, last);
-    if (span.Failed()) {
-      error = span.ErrorText();
-      return -1;
-    }
-    if (!listed) return 0;
-  }
-  if (stretches == 0) stretches = SideBySideParts();
-  // In unsigned arithmetic: the rowids may span more than the signed range.
-  const std::uint64_t span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);  // rowids - 1
-  if (span / stretches == 0) stretches = 1;
-  const std::uint64_t step = span / stretches;
-  RunSideBySide(stretches, [&](unsigned k) {
+  std::vector<RowidSpan> spans;
+  if (!CutRowids(db, table, stretches, spans, error)) return -1;
+  RunSideBySide(static_cast<unsigned>(spans.size()), [&](unsigned k) {
     if (OnSideBySideReader()) db.InterruptWhenClosing();  // the calling thread's handle is the caller's to set
-    const std::uint64_t from = static_cast<std::uint64_t>(first) + step * k;
-    read(k, static_cast<std::int64_t>(from), k + 1 == stretches ? last : static_cast<std::int64_t>(from + step - 1));
+    read(k, spans[k].first, spans[k].last);
   });
-  return static_cast<int>(stretches);
+  return static_cast<int>(spans.size());
+}
+
+bool NewestDaysCut(CADODataBase& db, unsigned share, std::optional<std::string>& day, std::string& error) {
+  day.reset();
+  RowCursor cursor(db);
+  std::int64_t first = 0, last = 0;
+  const bool listed = ReadRowidSpan(cursor, "StockInfo", first, last);
+  const std::uint64_t width = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+  if (listed && share > 0 && width / share > 0) {
+    const auto at = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + (width - width / share));
+    // A blob sorts above every text: it is no cut.
+    if (cursor.Open("SELECT SB_Date FROM StockInfo WHERE rowid >= ?1 AND typeof(SB_Date) = 'text' "
+                    "ORDER BY rowid LIMIT 1",
+                    {at}) &&
+        cursor.Next()) {
+      day.emplace(cursor.Text(0));
+    }
+  }
+  if (!cursor.Failed()) return true;
+  error = cursor.ErrorText();
+  return false;
 }
 
 namespace {

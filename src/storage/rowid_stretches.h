@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,21 @@ class RowCursor;
 int ReadRowidStretches(CADODataBase& db, const std::string& table, unsigned stretches,
                        const std::function<void(unsigned k, std::int64_t first, std::int64_t last)>& read,
                        std::string& error);
+
+// The stretches ReadRowidStretches reads, without reading them: up to `stretches`
+// (0: SideBySideParts()) spans of rowids [first, last] in rowid order, none for an
+// empty table. False when the rowids could not be read (`error` set).
+struct RowidSpan {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+bool CutRowids(CADODataBase& db, const std::string& table, unsigned stretches, std::vector<RowidSpan>& spans,
+               std::string& error);
+
+// The day that cuts off about the newest 1/`share` of StockInfo's listings: the day of
+// the first dated listing at or after the cut of the rowids (nullopt when there is
+// none). False when it could not be read (`error` set).
+bool NewestDaysCut(CADODataBase& db, unsigned share, std::optional<std::string>& day, std::string& error);
 
 // The listings of StockInfo newest day first (SB_Date descending, the days without a
 // date last), cut into stretches of whole days that are read side by side: stretch 0
