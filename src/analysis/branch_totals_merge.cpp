@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory_resource>
 #include <numeric>
+#include <optional>
 
 #include "analysis/tracker_searches.h"
 #include "platform/side_by_side.h"
@@ -15,6 +16,7 @@
 #include "storage/file_io.h"
 #include "storage/row_cursor.h"
 #include "storage/gbk_format.h"
+#include "storage/rowid_stretches.h"
 
 TrackerBranchTotals g_TrackerBranchTotals;
 
@@ -241,10 +243,85 @@ const std::string& MergeDayQuery() {
   return sql;
 }
 
+// The same columns and the day of the listings of a stretch of rowids whose day and
+// code are one of the stock-days ?3 (velkor_pair_of), in rowid order.
+constexpr int kPassDayColumn = 32;
+const std::string& MergePassQuery() {
+  static const std::string sql = [] {
+    const std::string& one = MergeRowsQuery();
+    return one.substr(0, one.find(" FROM ")) +
+           ", SB_Date FROM StockInfo NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2 AND "
+           "velkor_pair_of(?3, SB_Date, StockCode) ORDER BY rowid";
+  }();
+  return sql;
+}
+
+// A merged row's seat: its branch numbered in the reading part's own table.
+struct MergedSeat {
+  int branch;  // into branches_, NameTable::kNone for an empty name
+  double buy, sell;
+};
+
+// What a part of the merge reads on its own thread: rows' stocks and seats, the names
+// numbered in the part's own tables, and how they fold into the totals.
+class MergePart {
+ public:
+  const std::string& Error() const { return error_; }
+
+ protected:
+  static constexpr int kEmptyStock = NameTable::kNone;
+
+  // Stock names, the empty one too, numbered like the branches.
+  int StockId(std::string_view name) { return name.empty() ? kEmptyStock : stocks_.Id(name); }
+
+  // Appends the ten seats of the row at `cursor` (MergeRowsQuery's columns). The ten
+  // names are hashed first, so that their slots are fetched side by side.
+  void KeepTenSeats(const RowCursor& cursor) {
+    std::array<std::string_view, 10> names;
+    std::array<std::uint64_t, 10> hashes;
+    for (int seat = 0; seat < 10; ++seat) {
+      names[seat] = cursor.Text(2 + 3 * seat);
+      hashes[seat] = TextIndex::HashOf(names[seat]);
+      branches_.Prefetch(hashes[seat]);
+    }
+    for (int seat = 0; seat < 10; ++seat) {
+      const int column = 2 + 3 * seat;
+      seats_.push_back({branches_.Id(names[seat], hashes[seat]), cursor.Number(column + 1), cursor.Number(column + 2)});
+    }
+  }
+
+  // Makes room for every name read so far before rows are folded.
+  void BeginFolding() {
+    if (stockIds_.size() < stocks_.size()) stockIds_.resize(stocks_.size(), TrackerBranchTotals::kNoRow);
+    if (branchRows_.size() < branches_.size()) branchRows_.resize(branches_.size(), TrackerBranchTotals::kNoRow);
+  }
+
+  // Folds the ten seats from `firstSeat` of a row of `stock` into `totals`.
+  void FoldRow(int stock, std::size_t firstSeat, TrackerBranchTotals& totals) {
+    std::uint32_t& id = stock == kEmptyStock ? emptyStock_ : stockIds_[static_cast<std::size_t>(stock)];
+    if (id == TrackerBranchTotals::kNoRow) id = totals.StockNameId(stock == kEmptyStock ? "" : stocks_.Name(stock));
+    for (std::size_t s = firstSeat; s < firstSeat + 10; ++s) {
+      const MergedSeat& seat = seats_[s];
+      if (seat.branch == NameTable::kNone) continue;
+      totals.AddSeatAt(branchRows_[static_cast<std::size_t>(seat.branch)], branches_.Name(seat.branch), id, seat.buy,
+                       seat.sell, s - firstSeat < 5 ? SeatSide::Buy : SeatSide::Sell);
+    }
+  }
+
+  NameTable branches_;
+  NameTable stocks_;
+  std::vector<std::uint32_t> branchRows_;  // by branch number: its row in the totals
+  std::vector<std::uint32_t> stockIds_;    // by stock number: its number in the totals
+  std::uint32_t emptyStock_ = TrackerBranchTotals::kNoRow;
+  PartMemory memory_;
+  std::pmr::vector<MergedSeat> seats_{memory_.Resource()};  // ten per row
+  std::string error_;
+};
+
 // A stretch of the merged lines, read on a thread of its own: each line's rows and
 // their seats, the names numbered in the stretch's own tables. A line whose read
 // breaks off keeps nothing and is marked failed.
-class MergeStretch {
+class MergeStretch : public MergePart {
  public:
   // Reads the stock-days of `keys`; `foldLast` takes each line, kept as line 0, at once
   // when given (the first stretch folds while it reads, the others keep everything).
@@ -271,28 +348,14 @@ class MergeStretch {
   bool Fold(std::size_t i, TrackerBranchTotals& totals) {
     const Line& line = lines_[i];
     if (line.failed) return false;
-    if (stockIds_.size() < stocks_.size()) stockIds_.resize(stocks_.size(), TrackerBranchTotals::kNoRow);
-    if (branchRows_.size() < branches_.size()) branchRows_.resize(branches_.size(), TrackerBranchTotals::kNoRow);
+    BeginFolding();
     const std::size_t endRow = i + 1 < lines_.size() ? lines_[i + 1].firstRow : rows_.size();
-    for (std::size_t r = line.firstRow; r < endRow; ++r) {
-      const std::uint32_t stock = StockInTotals(rows_[r].stock, totals);
-      for (std::size_t s = rows_[r].firstSeat; s < rows_[r].firstSeat + 10; ++s) {
-        const Seat& seat = seats_[s];
-        if (seat.branch == NameTable::kNone) continue;
-        totals.AddSeatAt(branchRows_[static_cast<std::size_t>(seat.branch)], branches_.Name(seat.branch), stock,
-                         seat.buy, seat.sell, s - rows_[r].firstSeat < 5 ? SeatSide::Buy : SeatSide::Sell);
-      }
-    }
+    for (std::size_t r = line.firstRow; r < endRow; ++r) FoldRow(rows_[r].stock, rows_[r].firstSeat, totals);
     return true;
   }
   std::size_t Lines() const { return lines_.size(); }
-  const std::string& Error() const { return error_; }
 
  private:
-  struct Seat {
-    int branch;  // into branches_, kNone for an empty name
-    double buy, sell;
-  };
   struct Row {
     int stock;  // into stocks_
     std::size_t firstSeat;
@@ -302,13 +365,6 @@ class MergeStretch {
     bool failed = false;
   };
 
-  // Stock names, the empty one too, numbered like the branches.
-  int StockId(std::string_view name) { return name.empty() ? kEmptyStock : stocks_.Id(name); }
-  std::uint32_t StockInTotals(int stock, TrackerBranchTotals& totals) {
-    std::uint32_t& id = stock == kEmptyStock ? emptyStock_ : stockIds_[static_cast<std::size_t>(stock)];
-    if (id == TrackerBranchTotals::kNoRow) id = totals.StockNameId(stock == kEmptyStock ? "" : stocks_.Name(stock));
-    return id;
-  }
   // From this many lines of one day on, the day's listings are read once, in rowid
   // order, and each line takes those of its stock: one pass through the date index
   // instead of a look-up per line.
@@ -317,18 +373,7 @@ class MergeStretch {
   // The row at the cursor (MergeRowsQuery's columns): its stock and its ten seats.
   void KeepRow(const RowCursor& cursor) {
     rows_.push_back({StockId(cursor.Text(0)), seats_.size()});
-    // The ten names hashed first, so that their slots are fetched side by side.
-    std::array<std::string_view, 10> names;
-    std::array<std::uint64_t, 10> hashes;
-    for (int seat = 0; seat < 10; ++seat) {
-      names[seat] = cursor.Text(2 + 3 * seat);
-      hashes[seat] = TextIndex::HashOf(names[seat]);
-      branches_.Prefetch(hashes[seat]);
-    }
-    for (int seat = 0; seat < 10; ++seat) {
-      const int column = 2 + 3 * seat;
-      seats_.push_back({branches_.Id(names[seat], hashes[seat]), cursor.Number(column + 1), cursor.Number(column + 2)});
-    }
+    KeepTenSeats(cursor);
   }
 
   // Ends line `line` (begun at `seats`/`rows`): a failed read keeps nothing of it.
@@ -376,7 +421,7 @@ class MergeStretch {
     }
     // Moved out, so that the lines' copies may go where they stood.
     std::vector<Row> dayRowsKept(rows_.begin() + static_cast<std::ptrdiff_t>(dayRows), rows_.end());
-    std::vector<Seat> daySeatsKept(seats_.begin() + static_cast<std::ptrdiff_t>(daySeats), seats_.end());
+    std::vector<MergedSeat> daySeatsKept(seats_.begin() + static_cast<std::ptrdiff_t>(daySeats), seats_.end());
     rows_.resize(dayRows);
     seats_.resize(daySeats);
     for (const StockDayKey& key : keys) {
@@ -402,18 +447,111 @@ class MergeStretch {
     seats_.clear();
   }
 
-  static constexpr int kEmptyStock = NameTable::kNone;
-  NameTable branches_;
-  NameTable stocks_;
-  std::vector<std::uint32_t> branchRows_;  // by branch number: its row in the totals
-  std::vector<std::uint32_t> stockIds_;    // by stock number: its number in the totals
-  std::uint32_t emptyStock_ = TrackerBranchTotals::kNoRow;
-  PartMemory memory_;
-  std::pmr::vector<Seat> seats_{memory_.Resource()};
   std::pmr::vector<Row> rows_{memory_.Resource()};
   std::pmr::vector<Line> lines_{memory_.Resource()};
-  std::string error_;
 };
+
+// The listings of one stretch of rowids whose stock-day some merged line names, read
+// in one pass through the table on a thread of its own: each row's stock-day, stock
+// and ten seats, the names numbered in the stretch's own tables.
+class MergePass : public MergePart {
+ public:
+  // Reads rowids first..last; false on a failed read (`Error()` set).
+  bool Read(CADODataBase& db, std::int64_t first, std::int64_t last, const TextPairs& days) {
+    RowCursor cursor(db);
+    // ?3 is bound as NULL first: the stock-days are bound to it after.
+    if (cursor.Open(MergePassQuery(), {first, last, nullptr}) && cursor.BindTextPairs(3, days)) {
+      while (cursor.Next()) {
+        const std::uint32_t* day = days.Find(cursor.Text(kPassDayColumn), cursor.Text(1));
+        if (day == nullptr) continue;  // the statement kept it: never so
+        rows_.push_back({*day, StockId(cursor.Text(0))});
+        KeepTenSeats(cursor);
+      }
+    }
+    if (!cursor.Failed()) return true;
+    error_ = cursor.RecordsetErrorText();
+    return false;
+  }
+  std::size_t Rows() const { return rows_.size(); }
+  std::uint32_t DayOf(std::size_t row) const { return rows_[row].day; }
+
+  // Folds row `row` into `totals`.
+  void Fold(std::size_t row, TrackerBranchTotals& totals) {
+    BeginFolding();
+    FoldRow(rows_[row].stock, row * 10, totals);
+  }
+
+ private:
+  struct Row {
+    std::uint32_t day;  // the stock-day's number
+    int stock;          // into stocks_, kEmptyStock for an empty name
+  };
+  std::pmr::vector<Row> rows_{memory_.Resource()};
+};
+
+// A merge of this many lines or more for each listing of the table reads the table
+// once, in stretches of rowids side by side, instead of looking up each line's
+// stock-day or each day's listings: most of the file is read either way, and a pass
+// through the table reads each page once and only the day and code of the listings
+// no line names.
+constexpr std::size_t kListingsPerLineForAPass = 8;
+
+// The merge as one pass through the table (see kListingsPerLineForAPass), the stock-days
+// folded in line order, each line's listings in rowid order. Null when the table is
+// too large for the lines or its rowids cannot be read (the line-by-line road then
+// reads and reports).
+std::optional<BranchMergeResult> MergeInOnePass(CADODataBase& db, std::span<const StockDayKey> lines,
+                                                TrackerBranchTotals& totals, unsigned readers) {
+  std::vector<RowidSpan> spans;
+  std::string error;
+  // Stretches a few per reader: a reader that is done takes the next.
+  if (!CutRowids(db, "StockInfo", readers == 0 ? 2 * SideBySideParts() : readers, spans, error) || spans.empty() ||
+      static_cast<std::uint64_t>(spans.back().last) - static_cast<std::uint64_t>(spans.front().first) >=
+          lines.size() * kListingsPerLineForAPass) {
+    return std::nullopt;
+  }
+  TextPairs days;
+  std::vector<std::uint32_t> dayOfLine(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) dayOfLine[i] = days.Add(lines[i].date, lines[i].code);
+  std::vector<MergePass> passes(spans.size());
+  std::vector<char> read(spans.size(), 0);
+  RunSideBySide(static_cast<unsigned>(spans.size()), [&](unsigned k) {
+    if (OnSideBySideReader()) db.InterruptWhenClosing();
+    read[k] = passes[k].Read(db, spans[k].first, spans[k].last, days);
+  });
+  BranchMergeResult result;
+  if (g_bClosing.load()) return result;
+  for (std::size_t k = 0; k < passes.size(); ++k) {
+    if (read[k]) continue;
+    result.queryFailed = true;
+    totals.Clear();
+    ShowQueryFailed(passes[k].Error());
+    return result;
+  }
+  // Each stock-day's rows in rowid order (a counting sort over the stretches in order).
+  std::vector<std::uint32_t> startOf(days.size() + 1, 0);
+  for (const MergePass& pass : passes) {
+    for (std::size_t r = 0; r < pass.Rows(); ++r) ++startOf[pass.DayOf(r) + 1];
+  }
+  for (std::size_t d = 1; d < startOf.size(); ++d) startOf[d] += startOf[d - 1];
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rowsOf(startOf.back());
+  {
+    std::vector<std::uint32_t> next(startOf.begin(), startOf.end() - 1);
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+      for (std::size_t r = 0; r < passes[k].Rows(); ++r) {
+        rowsOf[next[passes[k].DayOf(r)]++] = {static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(r)};
+      }
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i % 4096 == 0 && g_bClosing.load()) return BranchMergeResult{};
+    for (std::uint32_t at = startOf[dayOfLine[i]]; at < startOf[dayOfLine[i] + 1]; ++at) {
+      passes[rowsOf[at].first].Fold(rowsOf[at].second, totals);
+    }
+  }
+  result.mergedLines = static_cast<int>(lines.size());
+  return result;
+}
 
 }  // namespace
 
@@ -428,6 +566,15 @@ BranchMergeResult MergeBranchTotals(CADODataBase& db, std::span<const StockDayKe
   BranchMergeResult result;
   const std::size_t count = MergedLineCount(countText, lines.size());
   totals.Clear();
+  if (count > 0) {
+    if (std::optional<BranchMergeResult> passed = MergeInOnePass(db, lines.first(count), totals, readers)) {
+      // Closing: the merge gives up; nothing is shown or written.
+      if (g_bClosing.load() || passed->queryFailed) return *passed;
+      totals.SortByTimes();
+      passed->view = ShowBranchTotals(totals, marks);
+      return *passed;
+    }
+  }
   // A few lines are read at once; threads and their connections would cost more.
   constexpr std::size_t kLinesPerReader = 4096;
   if (readers == 0) readers = static_cast<unsigned>(std::min<std::size_t>(count / kLinesPerReader, SideBySideParts()));

@@ -16,6 +16,7 @@
 #include "platform/side_by_side.h"
 #include "platform/worker_registry.h"
 #include "storage/ado_recordset.h"
+#include "storage/row_cursor.h"
 
 CADODataBase g_ADODatabase;
 CADODataBase g_ADODatabase_Custom;
@@ -485,6 +486,7 @@ sqlite3* CADODataBase::OpenHandle(const std::string& path, int busyMs, int& code
     const int access = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     rc = sqlite3_open_v2(path.c_str(), &handle, access | SQLITE_OPEN_NOMUTEX, nullptr);
   }
+  if (rc == SQLITE_OK) rc = AddRowCursorFunctions(handle);
   if (rc == SQLITE_OK) {
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, busyMs);

@@ -4,6 +4,31 @@
 
 #include "storage/ole_types.h"
 
+namespace {
+
+constexpr const char* kTextPairsType = "velkor text pairs";
+
+void PairOf(sqlite3_context* context, int /*count*/, sqlite3_value** values) {
+  const auto* pairs = static_cast<const TextPairs*>(sqlite3_value_pointer(values[0], kTextPairsType));
+  sqlite3_int64 number = 0;
+  if (pairs != nullptr && sqlite3_value_type(values[1]) == SQLITE_TEXT &&
+      sqlite3_value_type(values[2]) == SQLITE_TEXT) {
+    const auto text = [](sqlite3_value* value) {
+      const auto* p = static_cast<const char*>(sqlite3_value_blob(value));
+      return p == nullptr ? std::string_view() : std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+    };
+    if (const std::uint32_t* found = pairs->Find(text(values[1]), text(values[2]))) number = sqlite3_int64{*found} + 1;
+  }
+  sqlite3_result_int64(context, number);
+}
+
+}  // namespace
+
+int AddRowCursorFunctions(sqlite3* handle) {
+  return sqlite3_create_function_v2(handle, "velkor_pair_of", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, &PairOf,
+                                    nullptr, nullptr, nullptr);
+}
+
 RowCursor::RowCursor(CADODataBase& db) : db_(db) {}
 
 RowCursor::RowCursor(CADODataBase& db, std::string_view sql, const std::vector<DbValue>& params) : db_(db) {
@@ -69,6 +94,18 @@ bool RowCursor::Rerun(const std::vector<DbValue>& params) {
   return true;
 }
 
+bool RowCursor::BindTextPairs(int index, const TextPairs& pairs) {
+  if (!statement_) {
+    Fail(SQLITE_MISUSE, "no statement to bind to");
+    return false;
+  }
+  // The function only reads the pairs.
+  const int rc = sqlite3_bind_pointer(statement_.get(), index, const_cast<TextPairs*>(&pairs), kTextPairsType, nullptr);
+  if (rc == SQLITE_OK) return true;
+  Fail(rc, sqlite3_errmsg(handle_.handle));
+  return false;
+}
+
 bool RowCursor::Next() {
   if (!statement_ || atEnd_) return false;
   const int rc = sqlite3_step(statement_.get());
@@ -85,18 +122,26 @@ bool RowCursor::Next() {
   return false;
 }
 
+// A cell of the current row, read through its value: one call into the library per
+// cell instead of one per question asked of it (the handle is the calling thread's
+// alone, so the value needs no lock of its own). Null without a row.
+sqlite3_value* RowCursor::Cell(int column) const {
+  return statement_ && onRow_ ? sqlite3_column_value(statement_.get(), column) : nullptr;
+}
+
 std::string_view RowCursor::Text(int column) const {
-  sqlite3_stmt* st = statement_.get();
-  if (st == nullptr || !onRow_) return {};
-  // The bytes as stored (the files are UTF-8): sqlite3_column_text would copy each
+  sqlite3_value* cell = Cell(column);
+  if (cell == nullptr) return {};
+  // The bytes as stored (the files are UTF-8): sqlite3_value_text would copy each
   // text to end it with a NUL, which a view does not need.
-  const auto* p = static_cast<const char*>(sqlite3_column_blob(st, column));
+  const auto* p = static_cast<const char*>(sqlite3_value_blob(cell));
   if (p == nullptr) return {};
-  return {p, static_cast<std::size_t>(sqlite3_column_bytes(st, column))};
+  return {p, static_cast<std::size_t>(sqlite3_value_bytes(cell))};
 }
 
 double RowCursor::Double(int column) const {
-  return statement_ && onRow_ ? sqlite3_column_double(statement_.get(), column) : 0.0;
+  sqlite3_value* cell = Cell(column);
+  return cell != nullptr ? sqlite3_value_double(cell) : 0.0;
 }
 
 std::string RowCursor::RecordsetErrorText() const {
@@ -105,22 +150,26 @@ std::string RowCursor::RecordsetErrorText() const {
 }
 
 double RowCursor::Number(int column) const {
-  if (!statement_ || !onRow_) return 0.0;
-  if (sqlite3_column_type(statement_.get(), column) == SQLITE_TEXT) return ParseNumberC(Text(column));
-  return sqlite3_column_double(statement_.get(), column);
+  sqlite3_value* cell = Cell(column);
+  if (cell == nullptr) return 0.0;
+  if (sqlite3_value_type(cell) == SQLITE_TEXT) return ParseNumberC(Text(column));
+  return sqlite3_value_double(cell);
 }
 
 std::int64_t RowCursor::Int(int column) const {
-  return statement_ && onRow_ ? sqlite3_column_int64(statement_.get(), column) : 0;
+  sqlite3_value* cell = Cell(column);
+  return cell != nullptr ? sqlite3_value_int64(cell) : 0;
 }
 
 bool RowCursor::IsNull(int column) const {
-  return !statement_ || !onRow_ || sqlite3_column_type(statement_.get(), column) == SQLITE_NULL;
+  sqlite3_value* cell = Cell(column);
+  return cell == nullptr || sqlite3_value_type(cell) == SQLITE_NULL;
 }
 
 RowCursor::CellClass RowCursor::ClassOf(int column) const {
-  if (!statement_ || !onRow_) return CellClass::Null;
-  switch (sqlite3_column_type(statement_.get(), column)) {
+  sqlite3_value* cell = Cell(column);
+  if (cell == nullptr) return CellClass::Null;
+  switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
       return CellClass::Number;

@@ -12,6 +12,15 @@
 
 #include "storage/ado_database.h"
 #include "storage/db_value.h"
+#include "storage/text_hash.h"
+
+struct sqlite3_value;
+
+struct sqlite3;
+
+// Makes the SQL functions of RowCursor's reads known to `handle` (velkor_pair_of); the
+// database's handles are given them when opened. SQLite's result code.
+int AddRowCursorFunctions(sqlite3* handle);
 
 class RowCursor {
  public:
@@ -31,6 +40,12 @@ class RowCursor {
   // Runs `sql` with `params`: prepared on the first call, and rerun on later calls
   // with the same text. For one query repeated in a loop with other values.
   bool Run(std::string_view sql, const std::vector<DbValue>& params);
+  // Binds `pairs` to parameter `index` of the statement held (after Open, Run or
+  // Rerun, which bind a value to it first), for the SQL function velkor_pair_of(?index, a, b): the number of the pair
+  // (a, b) in `pairs` + 1, or 0 when it is not there or a or b is not a text. The
+  // pairs must outlive the read. False, with the error record filled, when it cannot
+  // be bound.
+  bool BindTextPairs(int index, const TextPairs& pairs);
   // Steps to the next row: true on a row; false at the end and on an error, told
   // apart by Failed().
   bool Next();
@@ -56,6 +71,7 @@ class RowCursor {
 
  private:
   void Fail(int code, std::string message);
+  sqlite3_value* Cell(int column) const;
 
   CADODataBase& db_;
   CADODataBase::ThreadHandle handle_;

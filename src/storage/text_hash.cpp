@@ -95,3 +95,22 @@ void TextIndex::Grow() {
     slots_[i] = slot;
   }
 }
+
+void TextPairs::KeyOf(std::string& key, std::string_view first, std::string_view second) {
+  const auto length = static_cast<std::uint32_t>(first.size());
+  key.assign(reinterpret_cast<const char*>(&length), sizeof length);
+  key += first;
+  key += second;
+}
+
+std::uint32_t TextPairs::Add(std::string_view first, std::string_view second) {
+  std::string key;
+  KeyOf(key, first, second);
+  return *index_.Emplace(key, static_cast<std::uint32_t>(index_.size())).first;
+}
+
+const std::uint32_t* TextPairs::Find(std::string_view first, std::string_view second) const {
+  thread_local std::string key;
+  KeyOf(key, first, second);
+  return index_.Find(key);
+}

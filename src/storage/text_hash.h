@@ -59,6 +59,22 @@ class TextIndex {
   std::size_t count_ = 0;
 };
 
+// Pairs of texts (a day and a stock code), each kept once and known by a number in the
+// order first added. Find may be called from several threads at once.
+class TextPairs {
+ public:
+  // The pair's number: a new one, or the one it was given when first added.
+  std::uint32_t Add(std::string_view first, std::string_view second);
+  // The pair's number, or null when it was never added.
+  const std::uint32_t* Find(std::string_view first, std::string_view second) const;
+  std::size_t size() const { return index_.size(); }
+
+ private:
+  // The pair as one text: the first's length in four bytes, then both.
+  static void KeyOf(std::string& key, std::string_view first, std::string_view second);
+  TextIndex index_;
+};
+
 // Names (branches, stocks), each kept once and known by a number in the order first met.
 class NameTable {
  public:

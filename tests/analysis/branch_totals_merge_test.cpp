@@ -13,6 +13,8 @@
 #include "../support/market_generator.h"
 #include "../support/temp_program_folder.h"
 #include "platform/message_box.h"
+#include "platform/side_by_side.h"
+#include "platform/worker_registry.h"
 #include "storage/ado_database.h"
 #include "storage/charset.h"
 #include "storage/row_cursor.h"
@@ -366,28 +368,45 @@ TEST_F(BranchTotalsMergeTest, TheMergeFoldsLikeLoadingEachLinesStockDay) {
   db_.AddListing(market.days.back(), "688888", "股票甲", "", 1, 10, 1000, Seats("甲", 100, 1), Seats("乙", 1, 100));
   ASSERT_TRUE(db_.Market().Execute("UPDATE StockInfo SET StockInfo_ID = 'first' WHERE StockCode = '688888'"));
   db_.AddListing(market.days.back(), "688888", "股票甲", "", 1, 10, 1000, Seats("乙", 7, 3), Seats("甲", 2, 10));
-  std::vector<TrackerLine> lines = {Line("999999", market.days.front())};  // no row: merged, adds nothing
+  std::vector<TrackerLine> all = {Line("999999", market.days.front())};  // no row: merged, adds nothing
   RowCursor rows(db_.Market(), "SELECT StockCode, SB_Date FROM StockInfo ORDER BY SB_Date DESC, rowid");
-  while (rows.Next()) lines.push_back(Line(std::string(rows.Text(0)), std::string(rows.Text(1))));
-  TrackerBranchTotals expected;
-  StockDayDetail detail;
-  for (const TrackerLine& line : lines) ASSERT_TRUE(LoadStockDay(db_.Market(), line.code, line.date, detail, expected));
-  expected.SortByTimes();
-
-  // Read in 1 to 7 stretches side by side, folded in line order.
-  for (const unsigned readers : {1u, 2u, 3u, 7u}) {
-    std::vector<StockDayKey> keys;
-    for (const TrackerLine& line : lines) keys.push_back({line.code, line.date});
-    EXPECT_EQ(MergeBranchTotals(db_.Market(), keys, std::to_string(lines.size()), BranchMarks{}, totals_, readers)
-                  .mergedLines,
-              static_cast<int>(lines.size()));
-    ASSERT_EQ(totals_.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      const CBranchTotalsRow &row = totals_.Rows()[i], &want = expected.Rows()[i];
-      EXPECT_EQ(std::tie(row.YYBName, row.nCount, row.BuyTimes, row.SellTimes, row.TotalBuy, row.TotalSell, row.NetBuy),
-                std::tie(want.YYBName, want.nCount, want.BuyTimes, want.SellTimes, want.TotalBuy, want.TotalSell,
-                         want.NetBuy));
-      EXPECT_EQ(totals_.StockNames(i), expected.StockNames(i)) << readers << " " << i;
+  while (rows.Next()) all.push_back(Line(std::string(rows.Text(0)), std::string(rows.Text(1))));
+  // Lines for every listing read the table once; a few lines look each one up.
+  std::vector<TrackerLine> few;
+  for (std::size_t i = 0; i < all.size(); i += 16) few.push_back(all[i]);
+  for (const std::vector<TrackerLine>* lines : {&all, &few}) {
+    TrackerBranchTotals expected;
+    StockDayDetail detail;
+    for (const TrackerLine& line : *lines) ASSERT_TRUE(LoadStockDay(db_.Market(), line.code, line.date, detail, expected));
+    expected.SortByTimes();
+    // Read in 1 to 7 stretches side by side, folded in line order.
+    for (const unsigned readers : {1u, 2u, 3u, 7u}) {
+      std::vector<StockDayKey> keys;
+      for (const TrackerLine& line : *lines) keys.push_back({line.code, line.date});
+      EXPECT_EQ(MergeBranchTotals(db_.Market(), keys, std::to_string(keys.size()), BranchMarks{}, totals_, readers)
+                    .mergedLines,
+                static_cast<int>(keys.size()));
+      ASSERT_EQ(totals_.size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        const CBranchTotalsRow &row = totals_.Rows()[i], &want = expected.Rows()[i];
+        EXPECT_EQ(std::tie(row.YYBName, row.nCount, row.BuyTimes, row.SellTimes, row.TotalBuy, row.TotalSell, row.NetBuy),
+                  std::tie(want.YYBName, want.nCount, want.BuyTimes, want.SellTimes, want.TotalBuy, want.TotalSell,
+                           want.NetBuy));
+        EXPECT_EQ(totals_.StockNames(i), expected.StockNames(i)) << keys.size() << " " << readers << " " << i;
+      }
     }
   }
+}
+
+TEST_F(BranchTotalsMergeTest, AMergeThatReadsTheTableOnceGivesUpWhenTheProgramCloses) {
+  GenerateMarket(db_, CrowdedMarketShape(3, 20));
+  std::vector<TrackerLine> lines;
+  RowCursor rows(db_.Market(), "SELECT StockCode, SB_Date FROM StockInfo");
+  while (rows.Next()) lines.push_back(Line(std::string(rows.Text(0)), std::string(rows.Text(1))));
+  side_by_side_testing::SetBeforePart([](unsigned) { g_bClosing = true; });
+  const BranchMergeResult result = Merge(lines, std::to_string(lines.size()));
+  side_by_side_testing::SetBeforePart({});
+  g_bClosing = false;
+  EXPECT_EQ(result.mergedLines, 0);
+  EXPECT_TRUE(result.view.rows.empty());
 }

@@ -139,4 +139,21 @@ TEST_F(RowCursorTest, ClosedDatabaseFails) {
   EXPECT_FALSE(cursor.Next());
 }
 
+// The pairs a statement tests its rows against: only two texts equal byte for byte
+// name a pair (a blob with the same bytes, a NULL or a missing pair give 0).
+TEST_F(RowCursorTest, BoundTextPairsNumberOnlyTheTextPairsTheyHold) {
+  ASSERT_TRUE(db_.Execute("CREATE TABLE P (a, b)"));
+  ASSERT_TRUE(db_.Execute("INSERT INTO P VALUES ('d1', 'c1'), ('d2', 'c2'), (CAST('d1' AS BLOB), 'c1'), "
+                          "('d1', NULL), ('d1c', '1'), ('d2', 'c1')"));
+  TextPairs pairs;
+  pairs.Add("d2", "c2");
+  pairs.Add("d1", "c1");
+  RowCursor cursor(db_, "SELECT velkor_pair_of(?1, a, b) FROM P ORDER BY rowid", {nullptr});
+  ASSERT_TRUE(cursor.BindTextPairs(1, pairs));
+  std::vector<std::int64_t> numbers;
+  while (cursor.Next()) numbers.push_back(cursor.Int(0));
+  EXPECT_FALSE(cursor.Failed());
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{2, 1, 0, 0, 0, 0}));
+}
+
 }  // namespace

@@ -329,8 +329,13 @@ TEST_F(PageSearchThreadsTest, TheActivityRankingRunsOnAWorkerAndRefusesAnotherCh
 // A close while the merge reads its lines ends its worker within a second, however many
 // lines are left: each line's read is short, so the merge itself must give up.
 TEST_F(PageSearchThreadsTest, ACloseDuringTheMergeEndsItsWorkerWithinASecond) {
+  // Listings of other days, so that the table is large for the lines and the merge
+  // looks each line up instead of reading the table once.
+  constexpr int kLines = 300;
+  ASSERT_TRUE(g_ADODatabase.Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500) "
+                                    "INSERT INTO StockInfo (StockInfo_ID, StockCode, SB_Date) "
+                                    "SELECT 'filler' || x, printf('%06d', x), '2001-01-02' FROM c"));
   auto page = Make<CTrackerPage>();
-  constexpr int kLines = 40000;
   ColorListBoxBatch batch;
   for (int i = 0; i < kLines; ++i) {  // each line a day of its own: one read per line
     batch.Add("01 浦发银行 600000 2024-05-15", 0,
@@ -343,10 +348,10 @@ TEST_F(PageSearchThreadsTest, ACloseDuringTheMergeEndsItsWorkerWithinASecond) {
   g_ADODatabase.SetStatementTrace([&reads, ui = std::this_thread::get_id()](const std::string&) {
     if (std::this_thread::get_id() == ui) return;
     ++reads;
-    std::this_thread::sleep_for(200us);
+    std::this_thread::sleep_for(20ms);
   });
   GuiDriver::Click(page.get(), 1048);
-  ASSERT_TRUE(GuiDriver::WaitUntil([&reads] { return reads.load() > 100; }, 10000));
+  ASSERT_TRUE(GuiDriver::WaitUntil([&reads] { return reads.load() > 5; }, 10000));
   // What the close box does.
   g_bClosing = true;
   WorkerRegistry::Instance().RequestStopAll();
