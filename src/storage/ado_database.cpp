@@ -245,9 +245,12 @@ std::string DatabaseErrorForUser(std::string_view errorText) {
       {SQLITE_FULL, "磁盘已满"},            {SQLITE_CANTOPEN, "无法打开数据库文件"},
       {SQLITE_PERM, "没有访问数据库文件的权限"}};
   int code = -1;
-  const std::size_t at = errorText.find("Code = ");
-  if (at != std::string_view::npos && at + 15 <= errorText.size()) {
-    const std::string_view hex = errorText.substr(at + 7, 8);
+  // The report's own line (FormatErrorReport): a query before it may name a column
+  // "...Code = ?".
+  constexpr std::string_view kCodeLine = "\n\tCode = ";
+  const std::size_t at = errorText.find(kCodeLine);
+  if (at != std::string_view::npos && at + kCodeLine.size() + 8 <= errorText.size()) {
+    const std::string_view hex = errorText.substr(at + kCodeLine.size(), 8);
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
     if (ec == std::errc() && end == hex.data() + hex.size()) code = static_cast<int>(value & 0xFFu);

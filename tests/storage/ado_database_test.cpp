@@ -146,6 +146,14 @@ TEST(AdoDatabaseOpenTest, RandomBytesFailAndKeepTheirBytes) {
   EXPECT_EQ(db.GetLastError(), static_cast<DWORD>(SQLITE_MISUSE));
 }
 
+// A search's report starts with its query, whose text may name a column "...Code = ?":
+// the reason is the report's own code, not a number read there.
+TEST(DatabaseErrorForUserTest, AQueryNamingACodeColumnKeepsTheReportsReason) {
+  const std::string report = "Query = SELECT StockName FROM StockInfo WHERE SB_Date = ?1 AND StockCode = ?2\n" +
+                             FormatErrorReport("CADORecordset Error", SQLITE_CORRUPT, "database disk image is malformed");
+  EXPECT_EQ(DatabaseErrorForUser(report), "数据库文件已损坏");
+}
+
 TEST_F(AdoDatabaseTest, FailingExecuteReturnsFalseWithItsRecord) {
   ASSERT_TRUE(db_.Execute("INSERT INTO T (k, v) VALUES ('a', 1)"));
   EXPECT_FALSE(db_.Execute("INSERT INTO T (k, v) VALUES ('a', 2)"));
