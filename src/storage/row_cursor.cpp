@@ -50,18 +50,19 @@ bool RowCursor::Open(std::string_view sql, const std::vector<DbValue>& params) {
   atEnd_ = false;
   failed_ = false;
   error_.clear();
+  sql_.assign(sql);
   if (handle_.handle == nullptr) {
     handle_ = db_.AcquireHandle();
     if (handle_.handle == nullptr) {
+      // A handle that cannot be opened on a damaged file is told as that damage.
       failed_ = true;
-      errorCode_ = 0;
+      errorCode_ = handle_.code;
       error_ = handle_.message;
       return false;  // AcquireHandle filled the error record
     }
   }
   int code = 0;
   std::string message;
-  sql_.assign(sql);
   statement_ = PrepareBound(handle_.handle, sql, params, code, message);
   if (!statement_) {
     Fail(code, std::move(message));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -409,4 +410,26 @@ TEST_F(BranchTotalsMergeTest, AMergeThatReadsTheTableOnceGivesUpWhenTheProgramCl
   g_bClosing = false;
   EXPECT_EQ(result.mergedLines, 0);
   EXPECT_TRUE(result.view.rows.empty());
+}
+
+// A file cut short by another program while the merge reads the table once: the read
+// fails, and the merge shows and writes nothing of the stretches that were read.
+TEST_F(BranchTotalsMergeTest, AFileCutShortUnderAMergeThatReadsTheTableOnceShowsAndWritesNothing) {
+  GenerateMarket(db_, CrowdedMarketShape(3, 20));
+  std::vector<TrackerLine> lines;
+  RowCursor rows(db_.Market(), "SELECT StockCode, SB_Date FROM StockInfo");
+  while (rows.Next()) lines.push_back(Line(std::string(rows.Text(0)), std::string(rows.Text(1))));
+  ASSERT_TRUE(db_.Market().Execute("PRAGMA wal_checkpoint(TRUNCATE)"));
+  const std::string path = folder_.Path() + "/CJHB.mdb";
+  ASSERT_GT(std::filesystem::file_size(path), 65536u);
+  side_by_side_testing::SetBeforePart([path](unsigned) { std::filesystem::resize_file(path, 4096); });
+  const BranchMergeResult result = Merge(lines, std::to_string(lines.size()));
+  side_by_side_testing::SetBeforePart({});
+  EXPECT_TRUE(result.queryFailed);
+  EXPECT_EQ(result.mergedLines, 0);
+  EXPECT_TRUE(result.view.rows.empty());
+  EXPECT_EQ(FileUtf8(), "");
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("数据库文件已损坏"), std::string::npos) << boxes[0].text;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "../support/market_generator.h"
 #include "../support/temp_program_folder.h"
 #include "platform/message_box.h"
+#include "platform/side_by_side.h"
 #include "storage/ado_database.h"
 #include "storage/ado_recordset.h"
 #include "storage/charset.h"
@@ -191,6 +193,28 @@ TEST_F(TrackerSearchTest, ExactSearchKeepsTheListWhenTheQueryFails) {
   EXPECT_FALSE(result.averageText.has_value());
   ExpectQueryFailedBox();
   EXPECT_EQ(FileBytes(), "an older search");
+}
+
+// A file cut short by another program while a streamed search reads it side by side:
+// the search fails as a damaged file and the file of the search before stays.
+TEST_F(TrackerSearchTest, AStreamedSearchOverAFileCutShortFailsAndKeepsTheFile) {
+  const std::string last = GenerateMarket(db_, CrowdedMarketShape(5, 20)).days.back();
+  ASSERT_TRUE(Db().Execute("PRAGMA wal_checkpoint(TRUNCATE)"));
+  folder_.WriteFile(kFile, "an older search");
+  const std::string path = folder_.File("CJHB.mdb");
+  side_by_side_testing::SetBeforePart([path](unsigned) { std::filesystem::resize_file(path, 4096); });
+  struct Sink : TrackerLineSink {
+    void AddLines(std::vector<TrackerLine>) override {}
+  } sink;
+  const FakeClock clock(std::stoi(last.substr(0, 4)), std::stoi(last.substr(5, 2)), std::stoi(last.substr(8, 2)));
+  const TrackerSearchResult result = SearchBranchKeyword(Db(), clock, "证券", &sink);
+  side_by_side_testing::SetBeforePart({});
+  EXPECT_EQ(result.status, TrackerSearchResult::Status::QueryFailed);
+  EXPECT_FALSE(result.lines.has_value());
+  EXPECT_EQ(FileBytes(), "an older search");
+  const std::vector<RecordedMessageBox> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("数据库文件已损坏"), std::string::npos) << boxes[0].text;
 }
 
 TEST(TrackerSearchFileTest, AnUnwritableFileStillFillsTheList) {
