@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <numeric>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -246,24 +247,31 @@ static cpu_set_t TwoProcessors(cpu_set_t& saved) {
   return two;
 }
 
-// The locks this process holds on `path`, as /proc/locks lists them.
-static int LocksHeldOn(const std::string& path) {
+// Whether this process holds the engine's shared lock on `path`, as /proc/locks lists
+// it: a read lock over the shared range, which every open session keeps on a file in
+// WAL mode. Other lines (a lock some thread takes for a moment) do not count.
+static bool HoldsSharedLockOn(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return -1;
+  if (stat(path.c_str(), &st) != 0) return false;
   std::ifstream locks("/proc/locks");
-  const std::string pid = " " + std::to_string(getpid()) + " ", inode = ":" + std::to_string(st.st_ino) + " ";
-  int held = 0;
+  const std::string pid = std::to_string(getpid()), inode = ":" + std::to_string(st.st_ino);
   for (std::string line; std::getline(locks, line);) {
-    if (line.find(pid) != std::string::npos && line.find(inode) != std::string::npos) ++held;
+    std::istringstream fields(line);
+    std::string number, kind, advisory, mode, owner, file, first, last;
+    fields >> number >> kind >> advisory >> mode >> owner >> file >> first >> last;
+    if (kind == "POSIX" && mode == "READ" && owner == pid && file.ends_with(inode) && first == "1073741826" &&
+        last == "1073742335") {
+      return true;
+    }
   }
-  return held;
+  return false;
 }
 
 TEST_F(AdoDatabaseThreadsTest, TwoProcessorsGetTwoReadersAndTheFileIsWarmedOnceWithoutAStatement) {
   // The program's own lock on its file outlasts the warm-up: another program that
   // closes the file last must not take the log away.
   ASSERT_TRUE(g_ADODatabase.Execute("SELECT COUNT(*) FROM T"));
-  const int locks = LocksHeldOn(dir_.File("CJHB.mdb"));
+  ASSERT_TRUE(HoldsSharedLockOn(dir_.File("CJHB.mdb")));
   cpu_set_t saved;
   const cpu_set_t two = TwoProcessors(saved);
   side_by_side_testing::StopReaders();
@@ -285,19 +293,17 @@ TEST_F(AdoDatabaseThreadsTest, TwoProcessorsGetTwoReadersAndTheFileIsWarmedOnceW
   EXPECT_EQ(readers, static_cast<unsigned>(CPU_COUNT(&two)));
   EXPECT_EQ(statements.load(), 0);
   EXPECT_FALSE(tooLargeRead);
-  EXPECT_GT(locks, 0);
-  EXPECT_EQ(LocksHeldOn(dir_.File("CJHB.mdb")), locks);
+  EXPECT_TRUE(HoldsSharedLockOn(dir_.File("CJHB.mdb")));
 }
 
 TEST_F(AdoDatabaseThreadsTest, AReadOnlyOpenOfAFileTheProgramHasOpenKeepsItsLocks) {
   ASSERT_TRUE(g_ADODatabase.Execute("SELECT COUNT(*) FROM T"));
-  const int locks = LocksHeldOn(dir_.File("CJHB.mdb"));
+  ASSERT_TRUE(HoldsSharedLockOn(dir_.File("CJHB.mdb")));
   CADODataBase ro;
   ro.SetReadOnly(true);
   ASSERT_TRUE(ro.Open(ConnectionStringFor(dir_.File("CJHB.mdb"))));
   ro.Close();
-  EXPECT_GT(locks, 0);
-  EXPECT_EQ(LocksHeldOn(dir_.File("CJHB.mdb")), locks);
+  EXPECT_TRUE(HoldsSharedLockOn(dir_.File("CJHB.mdb")));
 }
 
 TEST_F(AdoDatabaseThreadsTest, AFileCutShortByAnotherProgramDuringASearchFailsAsDamagedWithoutACrash) {
