@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -34,6 +35,8 @@ constexpr int kCloseColumn = 3;
 constexpr int kFirstSeatColumn = 4;
 
 constexpr const char* kNewestFirst = " ORDER BY SB_Date DESC, rowid";
+// The most lines a stretch of rowids makes room for before its read.
+constexpr std::uint64_t kMostReservedLines = std::uint64_t{1} << 20;
 // The error of a search given up at closing, as an interrupted read has it (never shown).
 constexpr const char* kClosingText = "interrupted";
 
@@ -358,9 +361,11 @@ class LineStream {
 // A line made with the number 0 ("00", the "%02d" every layout starts with) gets its
 // number when its place in the list is known.
 void NumberLine(TrackerLine& line, std::size_t number) {
-  char digits[24];
-  const int length = std::snprintf(digits, sizeof digits, "%02zu", number);
-  line.text.replace(0, 2, digits, static_cast<std::size_t>(length));
+  char digits[24] = {'0'};
+  // "%02zu": one digit after a '0'.
+  char* const from = number < 10 ? digits + 1 : digits;
+  const char* const end = std::to_chars(from, digits + sizeof digits, number).ptr;
+  line.text.replace(0, 2, digits, static_cast<std::size_t>(end - digits));
 }
 
 // What one stretch of days made: its lines (numbered 0) and the totals of its large
@@ -616,6 +621,13 @@ bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const 
       return;
     }
     RowidStretchLines& mine = made[k - 1];
+    // Room for a line per row of the stretch: a vector grown line by line moves every
+    // line it holds again and again. Pages of the room no line takes are never touched.
+    const std::uint64_t rows =
+        static_cast<std::uint64_t>(spans[k - 1].last) - static_cast<std::uint64_t>(spans[k - 1].first) + 1;
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(rows, kMostReservedLines));
+    mine.lines.reserve(room);
+    mine.large.reserve(room);
     bound.insert(bound.end(), {DbValue(spans[k - 1].first), DbValue(spans[k - 1].last), DbValue(*newestDay)});
     std::vector<double> one;
     mine.read = StepRows(db, scanSql, bound, mine.error, [&](const RowCursor& row) {
