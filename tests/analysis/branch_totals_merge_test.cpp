@@ -73,6 +73,23 @@ class BranchTotalsMergeTest : public ::testing::Test {
   }
   std::string FileUtf8() const { return FromGbk(folder_.ReadFile("临时文件/追踪游资.txt")); }
   static std::vector<RecordedMessageBox> Boxes() { return MessageBoxHook::Instance().TakeRecorded(); }
+  // A line for each listing of the market, in `order`.
+  std::vector<TrackerLine> EveryListingsLine(const std::string& order = "") {
+    std::vector<TrackerLine> lines;
+    RowCursor rows(db_.Market(), "SELECT StockCode, SB_Date FROM StockInfo" + order);
+    while (rows.Next()) lines.push_back(Line(std::string(rows.Text(0)), std::string(rows.Text(1))));
+    return lines;
+  }
+  // The text of the one box of a merge that failed, having shown and written nothing.
+  std::string OnlyBoxOfAFailedMerge(const BranchMergeResult& result) {
+    EXPECT_TRUE(result.queryFailed);
+    EXPECT_EQ(result.mergedLines, 0);
+    EXPECT_TRUE(result.view.rows.empty());
+    EXPECT_EQ(FileUtf8(), "");
+    const auto boxes = Boxes();
+    EXPECT_EQ(boxes.size(), 1u);
+    return boxes.empty() ? std::string() : boxes[0].text;
+  }
 
   TempProgramFolder folder_{WithExportFolder()};
   DbBuilder db_{folder_.Path()};
@@ -353,14 +370,9 @@ TEST_F(BranchTotalsMergeTest, AFailingQueryIsReportedOnceAndTheMergeShowsAndWrit
   ASSERT_TRUE(db_.Market().Execute("DROP TABLE StockInfo"));
   const BranchMergeResult result =
       Merge({Line("600001", "2017-02-06"), Line("600001", "2017-02-06")}, "2");
-  EXPECT_TRUE(result.queryFailed);
-  EXPECT_EQ(result.mergedLines, 0);
-  EXPECT_TRUE(result.view.rows.empty());
-  EXPECT_EQ(FileUtf8(), "");
-  const auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text.rfind("数据库查询失败!\n", 0), 0u) << boxes[0].text;
-  EXPECT_EQ(boxes[0].text.find("StockInfo"), std::string::npos);  // the library's text is logged
+  const std::string box = OnlyBoxOfAFailedMerge(result);
+  EXPECT_EQ(box.rfind("数据库查询失败!\n", 0), 0u) << box;
+  EXPECT_EQ(box.find("StockInfo"), std::string::npos);  // the library's text is logged
 }
 
 TEST_F(BranchTotalsMergeTest, TheMergeFoldsLikeLoadingEachLinesStockDay) {
@@ -370,8 +382,7 @@ TEST_F(BranchTotalsMergeTest, TheMergeFoldsLikeLoadingEachLinesStockDay) {
   ASSERT_TRUE(db_.Market().Execute("UPDATE StockInfo SET StockInfo_ID = 'first' WHERE StockCode = '688888'"));
   db_.AddListing(market.days.back(), "688888", "股票甲", "", 1, 10, 1000, Seats("乙", 7, 3), Seats("甲", 2, 10));
   std::vector<TrackerLine> all = {Line("999999", market.days.front())};  // no row: merged, adds nothing
-  RowCursor rows(db_.Market(), "SELECT StockCode, SB_Date FROM StockInfo ORDER BY SB_Date DESC, rowid");
-  while (rows.Next()) all.push_back(Line(std::string(rows.Text(0)), std::string(rows.Text(1))));
+  for (TrackerLine& line : EveryListingsLine(" ORDER BY SB_Date DESC, rowid")) all.push_back(std::move(line));
   // Lines for every listing read the table once; a few lines look each one up.
   std::vector<TrackerLine> few;
   for (std::size_t i = 0; i < all.size(); i += 16) few.push_back(all[i]);
@@ -401,9 +412,7 @@ TEST_F(BranchTotalsMergeTest, TheMergeFoldsLikeLoadingEachLinesStockDay) {
 
 TEST_F(BranchTotalsMergeTest, AMergeThatReadsTheTableOnceGivesUpWhenTheProgramCloses) {
   GenerateMarket(db_, CrowdedMarketShape(3, 20));
-  std::vector<TrackerLine> lines;
-  RowCursor rows(db_.Market(), "SELECT StockCode, SB_Date FROM StockInfo");
-  while (rows.Next()) lines.push_back(Line(std::string(rows.Text(0)), std::string(rows.Text(1))));
+  const std::vector<TrackerLine> lines = EveryListingsLine();
   side_by_side_testing::SetBeforePart([](unsigned) { g_bClosing = true; });
   const BranchMergeResult result = Merge(lines, std::to_string(lines.size()));
   side_by_side_testing::SetBeforePart({});
@@ -416,20 +425,13 @@ TEST_F(BranchTotalsMergeTest, AMergeThatReadsTheTableOnceGivesUpWhenTheProgramCl
 // fails, and the merge shows and writes nothing of the stretches that were read.
 TEST_F(BranchTotalsMergeTest, AFileCutShortUnderAMergeThatReadsTheTableOnceShowsAndWritesNothing) {
   GenerateMarket(db_, CrowdedMarketShape(3, 20));
-  std::vector<TrackerLine> lines;
-  RowCursor rows(db_.Market(), "SELECT StockCode, SB_Date FROM StockInfo");
-  while (rows.Next()) lines.push_back(Line(std::string(rows.Text(0)), std::string(rows.Text(1))));
+  const std::vector<TrackerLine> lines = EveryListingsLine();
   ASSERT_TRUE(db_.Market().Execute("PRAGMA wal_checkpoint(TRUNCATE)"));
   const std::string path = folder_.Path() + "/CJHB.mdb";
   ASSERT_GT(std::filesystem::file_size(path), 65536u);
   side_by_side_testing::SetBeforePart([path](unsigned) { std::filesystem::resize_file(path, 4096); });
   const BranchMergeResult result = Merge(lines, std::to_string(lines.size()));
   side_by_side_testing::SetBeforePart({});
-  EXPECT_TRUE(result.queryFailed);
-  EXPECT_EQ(result.mergedLines, 0);
-  EXPECT_TRUE(result.view.rows.empty());
-  EXPECT_EQ(FileUtf8(), "");
-  const auto boxes = Boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("数据库文件已损坏"), std::string::npos) << boxes[0].text;
+  const std::string box = OnlyBoxOfAFailedMerge(result);
+  EXPECT_NE(box.find("数据库文件已损坏"), std::string::npos) << box;
 }
