@@ -125,6 +125,10 @@ void TrackerLineMaker::Close(double close) {
 TrackerLine TrackerLineMaker::Done(std::string_view stockName, std::string_view stockCode, std::string_view date,
                                    const std::string& today) {
   TrackerLine line;
+  // Room for the number a line made with 0 gets later ("00" becomes up to ten digits):
+  // numbering it then moves no line to a larger buffer.
+  constexpr std::size_t kNumberRoom = 8;
+  line.text.reserve(line_.size() + kNumberRoom);
   line.text = line_;
   line.colour = date == today ? kTrackerTodayColour : kTrackerLineColour;
   line.code = stockCode;

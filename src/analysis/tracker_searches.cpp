@@ -93,15 +93,14 @@ std::string MatchedNamesTable() {
   return with + "matched(name) AS MATERIALIZED (" + matched + ") ";
 }
 
-// "?1, ?2, ..., ?<count>".
-std::string ValueList(std::size_t count) {
-  std::string list;
-  for (std::size_t i = 1; i <= count; ++i) {
-    if (i > 1) list += ", ";
-    list += '?';
-    list += std::to_string(i);
-  }
-  return list;
+// A seat's test against `count` names, as values of its own that take the next numbers:
+// "IN (?, ?, ..., ?)" (MatchedNamesValues). A numbered value ("?7") is looked up in the
+// list of every number the statement has, once per use, while the statement is made:
+// a keyword of thousands of names took seconds before its first row.
+std::string SeatNamesIn(std::size_t count) {
+  std::string list = "IN (";
+  for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "?" : ", ?";
+  return list + ")";
 }
 
 // The distinct seat names LIKE `pattern` (KeywordPattern), each once, in byte order:
@@ -130,8 +129,9 @@ bool ReadMatchedNames(CADODataBase& db, const std::string& pattern, std::vector<
   return true;
 }
 
-// The most names a keyword's statements take as values.
-constexpr std::size_t kMaxListedNames = 4000;
+// The most names a keyword's statements take as values: each seat takes them all, and
+// the ten seats' values stay within the least limit an engine may set (32,766).
+constexpr std::size_t kMaxListedNames = 3200;
 
 // Listings whose ten names meet `test`, counted through the seat-name indexes up to
 // kManyListings per seat: a cheap look at whether a search lists much.
@@ -304,20 +304,24 @@ class LineStream {
   std::size_t Count() const { return handed_ + lines_.size(); }
   bool Handed() const { return handed_ > 0; }
 
-  // Numbered lines cut into chunks and made ready for AddReady; may run on any thread,
-  // side by side with other calls. With a sink only.
+  // One chunk of numbered lines (at most kTrackerChunkLines) made ready for AddReady;
+  // may run on any thread, side by side with other calls. With a sink only.
+  ReadyChunk ReadyOne(std::vector<TrackerLine> chunk) const {
+    ReadyChunk ready;
+    ready.count = chunk.size();
+    if (outcome_.file) ready.fileBytes = TrackerFileBytes("", chunk);
+    ready.handOver = sink_->Ready(std::move(chunk));
+    return ready;
+  }
+
+  // Numbered lines cut into chunks and made ready for AddReady (as ReadyOne).
   std::vector<ReadyChunk> Ready(std::vector<TrackerLine> lines) const {
     std::vector<ReadyChunk> chunks;
     for (std::size_t from = 0; from < lines.size(); from += kTrackerChunkLines) {
       const auto begin = lines.begin() + static_cast<std::ptrdiff_t>(from);
-      std::vector<TrackerLine> chunk(std::make_move_iterator(begin),
-                                     std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(std::min(
-                                                                         kTrackerChunkLines, lines.size() - from))));
-      ReadyChunk ready;
-      ready.count = chunk.size();
-      if (outcome_.file) ready.fileBytes = TrackerFileBytes("", chunk);
-      ready.handOver = sink_->Ready(std::move(chunk));
-      chunks.push_back(std::move(ready));
+      chunks.push_back(ReadyOne(std::vector<TrackerLine>(
+          std::make_move_iterator(begin),
+          std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(std::min(kTrackerChunkLines, lines.size() - from))))));
     }
     return chunks;
   }
@@ -692,8 +696,11 @@ bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const 
   std::atomic<bool> closing{false};
   RunSideBySide(static_cast<unsigned>(pieces), [&](unsigned p) {
     const std::size_t from = total * p / pieces, to = total * (p + 1) / pieces;
-    std::vector<TrackerLine> mine;
-    mine.reserve(to - from);
+    // Each chunk is filled straight from the stretches' lines and made ready at once:
+    // the piece's lines are never gathered in one vector of their own first.
+    auto room = [to](std::size_t at) { return std::min(kTrackerChunkLines, to - at); };
+    std::vector<TrackerLine> chunk;
+    chunk.reserve(room(from));
     std::size_t s = static_cast<std::size_t>(std::upper_bound(startOf.begin(), startOf.end(), from) - startOf.begin()) - 1;
     for (std::size_t at = from; at < to; ++s) {
       std::vector<TrackerLine>* source = nullptr;
@@ -705,11 +712,15 @@ bool ReadInDayStretches(CADODataBase& db, const std::function<std::string(const 
           closing = true;
           return;
         }
-        mine.push_back(std::move((*source)[i]));
-        NumberLine(mine.back(), firstNumber + at);
+        chunk.push_back(std::move((*source)[i]));
+        NumberLine(chunk.back(), firstNumber + at);
+        if (chunk.size() < kTrackerChunkLines) continue;
+        ready[p].push_back(lines.ReadyOne(std::move(chunk)));
+        chunk = {};
+        chunk.reserve(room(at + 1));
       }
     }
-    ready[p] = lines.Ready(std::move(mine));
+    if (!chunk.empty()) ready[p].push_back(lines.ReadyOne(std::move(chunk)));
   });
   if (closing.load()) {
     error = kClosingText;
@@ -899,7 +910,15 @@ std::string KeywordSearchStatement(const std::string& columns, bool byNames, boo
 std::string MatchedNamesStatement(const std::string& columns, std::size_t names, bool byDay,
                                   const std::string& dayTest) {
   return "SELECT " + columns + " FROM StockInfo" + (byDay ? " INDEXED BY IX_StockInfo_SB_Date" : "") + " WHERE " +
-         WithDayTest(TenSeatCondition("IN (" + ValueList(names) + ")"), dayTest) + kNewestFirst;
+         WithDayTest(TenSeatCondition(SeatNamesIn(names)), dayTest) +
+         kNewestFirst;
+}
+
+std::vector<DbValue> MatchedNamesValues(const std::vector<DbValue>& names) {
+  std::vector<DbValue> values;
+  values.reserve(kSeats.size() * names.size());
+  for (std::size_t seat = 0; seat < kSeats.size(); ++seat) values.insert(values.end(), names.begin(), names.end());
+  return values;
 }
 
 std::string BranchSearchByDayStatement() {
@@ -982,12 +1001,13 @@ TrackerSearchResult SearchBranchKeyword(CADODataBase& db, const IClock& clock, c
   }
   const std::size_t count = names.size();
   const bool listed = count <= kMaxListedNames;
-  const std::vector<DbValue> params = listed ? std::move(names) : std::vector<DbValue>{KeywordPattern(keyword)};
+  const std::vector<DbValue> params =
+      listed ? MatchedNamesValues(names) : std::vector<DbValue>{KeywordPattern(keyword)};
   auto statement = [count, listed](bool byDay, const std::string& dayTest) {
     return listed ? MatchedNamesStatement(BuySellColumns(), count, byDay, dayTest)
                   : KeywordSearchStatement(BuySellColumns(), true, byDay, dayTest);
   };
-  const std::string probe = listed ? SeatCountProbe("IN (" + ValueList(count) + ")")
+  const std::string probe = listed ? SeatCountProbe(SeatNamesIn(count))
                                    : MatchedNamesTable() + SeatCountProbe("IN (SELECT name FROM matched)");
   const bool byDay = sink != nullptr && ManyListings(db, probe, params);
   FillBuySellOutcome(outcome, db, clock, statement(false, ""), params, sink,

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "analysis/tracker_line.h"
+#include "storage/db_value.h"
 
 class CADODataBase;
 class IClock;
@@ -148,10 +149,14 @@ std::string KeywordSearchStatement(const std::string& columns, bool byNames = tr
                                    const std::string& dayTest = "");
 
 // The keyword search's rows once its names are matched: `columns` from StockInfo where
-// any of the ten seat names is one of ?1..?<names>, newest first, through the seat-name
-// indexes or, when `byDay`, day by day through the date index.
+// any of the ten seat names is one of the `names` names, newest first, through the
+// seat-name indexes or, when `byDay`, day by day through the date index. Each seat takes
+// the names as unnumbered values of its own ("?"), the statement's first 10·names
+// values as MatchedNamesValues gives them; a `dayTest`'s values are numbered after them.
 std::string MatchedNamesStatement(const std::string& columns, std::size_t names, bool byDay = false,
                                   const std::string& dayTest = "");
+// The values of MatchedNamesStatement: the names once for each of the ten seats.
+std::vector<DbValue> MatchedNamesValues(const std::vector<DbValue>& names);
 
 // Button 1150: branches whose name holds the keyword (taken literally: '%', '_' and
 // '\' are no wildcards). Under 4 bytes refused; over 16 bytes the exact search runs

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -325,7 +326,8 @@ TEST_F(TrackerSearchTest, KeywordStatementOverDistinctNamesGivesTheRowsOfTheRowB
     std::vector<DbValue> names;
     RowCursor cursor(Db(), "SELECT DISTINCT n FROM (" + seats + ") WHERE n LIKE ?1 ESCAPE '\\'", {KeywordPattern(keyword)});
     while (cursor.Next()) names.emplace_back(std::string(cursor.Text(0)));
-    return SearchRows(Db(), MatchedNamesStatement(TrackerSearchColumns(), names.size(), byDay), names);
+    return SearchRows(Db(), MatchedNamesStatement(TrackerSearchColumns(), names.size(), byDay),
+                      MatchedNamesValues(names));
   };
   const std::string columns = TrackerSearchColumns();
   std::size_t listed = 0;
@@ -342,6 +344,30 @@ TEST_F(TrackerSearchTest, KeywordStatementOverDistinctNamesGivesTheRowsOfTheRowB
   for (const std::string& detail : PlanOf(Db(), KeywordSearchStatement(columns))) {
     EXPECT_NE(detail.rfind("SCAN StockInfo", 0), 0u) << detail;
   }
+}
+
+// The names of a statement over many names are unnumbered values: a numbered one ("?7")
+// is looked up in the list of all the statement's numbers, once per use, while the
+// statement is made, and ten seats of three thousand names took seconds to make.
+TEST_F(TrackerSearchTest, AStatementOverManyNamesLeavesTheirValuesUnnumbered) {
+  constexpr std::size_t kNames = 3000;
+  const std::string sql = MatchedNamesStatement(TrackerSearchColumns(), kNames, true, "SB_Date >= ?30001");
+  std::size_t plain = 0;
+  std::vector<std::string> numbered;
+  for (std::size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at + 1)) {
+    if (at + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[at + 1]))) {
+      numbered.push_back(sql.substr(at, sql.find_first_not_of("0123456789", at + 1) - at));
+    } else {
+      ++plain;
+    }
+  }
+  EXPECT_EQ(plain, 10 * kNames);
+  EXPECT_EQ(numbered, std::vector<std::string>{"?30001"});
+  std::vector<DbValue> names;
+  for (std::size_t i = 0; i < kNames; ++i) names.emplace_back("营业部" + std::to_string(i));
+  const std::vector<DbValue> values = MatchedNamesValues(names);
+  ASSERT_EQ(values.size(), 10 * kNames);
+  for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], names[i % kNames]) << i;
 }
 
 // A streaming search hands over the same lines in the same order as the whole result,
