@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory_resource>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -317,20 +318,22 @@ void CountStocks(const SeatsMet& met, std::size_t from, std::size_t to, Branches
       tally.name = met.nameAt[tally.first];
       tallyOfCode[static_cast<std::size_t>(tally.code)] = -1;
     }
-    // The stocks met more than once in the order the count list has after the search
-    // and the sort: descending by count, equal counts in the order their last
-    // listings were counted. The stocks met once are only counted.
-    const auto repeated =
-        std::partition(tallies.begin(), tallies.end(), [](const StockTally& t) { return t.count >= 2; });
-    std::sort(tallies.begin(), repeated, [](const StockTally& x, const StockTally& y) {
+    // The stocks listed in the order the count list has after the search and the
+    // sort: descending by count, equal counts in the order their last listings were
+    // counted (a listing is one stock's, so no two tallies end at the same one). The
+    // other stocks are only counted, those met more than once as repeats.
+    static_assert(kRepeatBuyListCount >= 2);
+    const auto repeats = std::count_if(tallies.begin(), tallies.end(), [](const StockTally& t) { return t.count >= 2; });
+    const auto listedEnd = std::partition(tallies.begin(), tallies.end(),
+                                          [](const StockTally& t) { return t.count >= kRepeatBuyListCount; });
+    std::sort(tallies.begin(), listedEnd, [](const StockTally& x, const StockTally& y) {
       if (x.count != y.count) return x.count > y.count;
       return x.last < y.last;
     });
-    for (auto tally = tallies.begin(); tally != repeated; ++tally) {
-      if (tally->count < kRepeatBuyListCount) continue;
+    for (auto tally = tallies.begin(); tally != listedEnd; ++tally) {
       out.listed.push_back({static_cast<int>(b), tally->name, tally->code, tally->count});
     }
-    out.stocksAndRepeats.push_back({static_cast<int>(tallies.size()), static_cast<int>(repeated - tallies.begin())});
+    out.stocksAndRepeats.push_back({static_cast<int>(tallies.size()), static_cast<int>(repeats)});
   }
 }
 
@@ -358,6 +361,55 @@ std::vector<std::size_t> CountingRuns(const SeatsMet& met, std::size_t branches,
   return starts;
 }
 
+// "%-<width>s" (or "%<width>s") of a GBK text, which it prints up to its first NUL.
+template <class Out>
+void AppendPadded(Out& out, std::string_view gbk, std::size_t width, bool left) {
+  gbk = gbk.substr(0, std::min(gbk.size(), gbk.find('\0')));
+  if (!left && gbk.size() < width) out.append(width - gbk.size(), ' ');
+  out.append(gbk.data(), gbk.size());
+  if (left && gbk.size() < width) out.append(width - gbk.size(), ' ');
+}
+
+// A trace line, as "序号=%-04d,  %-50s,  %-10s,  %-10s,  %4d  \n" prints it on the GBK
+// bytes of the branch, the stock's name and its code.
+template <class Out>
+void AppendTraceLine(Out& out, int number, std::string_view branch, std::string_view name, std::string_view code,
+                     int count) {
+  static const std::string kNumberWord = ToGbk("序号=");
+  auto digits = [](int value) {
+    std::array<char, 16> text{};
+    char* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
+  };
+  out.append(kNumberWord.data(), kNumberWord.size());
+  AppendPadded(out, digits(number), 4, true);  // "%-04d": the '-' overrides the '0'
+  out.append(",  ");
+  AppendPadded(out, branch, 50, true);
+  out.append(",  ");
+  AppendPadded(out, name, 10, true);
+  out.append(",  ");
+  AppendPadded(out, code, 10, true);
+  out.append(",  ");
+  AppendPadded(out, digits(count), 4, false);
+  out.append("  \n");
+}
+
+// The GBK bytes of the texts numbered in `texts`, each converted when first asked for:
+// a run's trace lines name the same branches, stocks and codes again and again.
+class GbkTexts {
+ public:
+  explicit GbkTexts(const std::vector<std::string>& texts) : texts_(texts), gbk_(texts.size()) {}
+  std::string_view Of(int id) {
+    std::optional<std::string>& gbk = gbk_[static_cast<std::size_t>(id)];
+    if (!gbk) gbk = ToGbk(texts_[static_cast<std::size_t>(id)]);
+    return *gbk;
+  }
+
+ private:
+  const std::vector<std::string>& texts_;
+  std::vector<std::optional<std::string>> gbk_;
+};
+
 // The list row of a stock listed.
 RepeatBuyListRow ListRow(const SeatsMet& met, const std::vector<std::string>& branches, int number,
                          const BranchesCounted::Listed& listed) {
@@ -368,8 +420,9 @@ RepeatBuyListRow ListRow(const SeatsMet& met, const std::vector<std::string>& br
 }  // namespace
 
 std::string FormatRepeatBuyTraceLine(const RepeatBuyListRow& row) {
-  return FormatGbkBytes("序号=%-04d,  %-50s,  %-10s,  %-10s,  %4d  \n", row.number, row.branch, row.stockName,
-                        row.stockCode, row.count);
+  std::string line;
+  AppendTraceLine(line, row.number, ToGbk(row.branch), ToGbk(row.stockName), ToGbk(row.stockCode), row.count);
+  return line;
 }
 
 std::string FormatRepeatBuyPercentage(int repeats, int stocks) {
@@ -453,8 +506,10 @@ RepeatBuyStatsResult RunRepeatBuyStats(CADODataBase& market, const std::string& 
   for (unsigned k = 1; k < parts; ++k) numbered[k] = numbered[k - 1] + static_cast<int>(counted[k - 1].listed.size());
   RunSideBySide(parts, [&](unsigned k) {
     int number = numbered[k];
+    GbkTexts branchGbk(branches), nameGbk(met.names), codeGbk(met.codes);
     for (const BranchesCounted::Listed& listed : counted[k].listed) {
-      counted[k].trace += FormatRepeatBuyTraceLine(ListRow(met, branches, ++number, listed));
+      AppendTraceLine(counted[k].trace, ++number, branchGbk.Of(listed.branch), nameGbk.Of(listed.name),
+                      codeGbk.Of(listed.code), listed.count);
     }
   });
   result.rows.reserve(static_cast<std::size_t>(numbered.back()) + counted.back().listed.size());

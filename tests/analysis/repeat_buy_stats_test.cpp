@@ -13,6 +13,7 @@
 #include "storage/ado_database.h"
 #include "storage/ado_recordset.h"
 #include "storage/charset.h"
+#include "storage/gbk_format.h"
 
 namespace {
 
@@ -128,6 +129,22 @@ TEST_F(RepeatBuyStatsTest, SevenListingsOfOneStockAreListedAndTracedSixAreNot) {
   }
   EXPECT_EQ(result.trace, trace);
   EXPECT_EQ(folder_.ReadFile("TraceFile.txt"), trace);
+}
+
+// The trace line is put together by hand: byte for byte what the format prints, for
+// texts longer than their columns, a NUL that ends a text, bytes that are no UTF-8 and
+// numbers wider than theirs.
+TEST(RepeatBuyTraceLineTest, IsWhatTheFormatPrints) {
+  using namespace std::string_literals;
+  const std::vector<RepeatBuyListRow> rows = {
+      {1, "中国国际金融股份有限公司上海分公司黄浦区湖滨路证券营业部", "甲\0乙"s, "600001", 7},
+      {12345, "", "ABCDEFGHIJKL", "", 123456},
+      {77, "\xff证券\xe4营业部", "新名称", "6000011", 10}};
+  for (const RepeatBuyListRow& row : rows) {
+    EXPECT_EQ(FormatRepeatBuyTraceLine(row), FormatGbkBytes("序号=%-04d,  %-50s,  %-10s,  %-10s,  %4d  \n", row.number,
+                                                            row.branch, row.stockName, row.stockCode, row.count))
+        << row.number;
+  }
 }
 
 TEST_F(RepeatBuyStatsTest, InstitutionsAreSkippedAndBranchesListedOnceEndTheWalk) {
