@@ -98,9 +98,19 @@ const TrackerLineMaker::Shown& TrackerLineMaker::Of(std::string_view text) {
 }
 
 void TrackerLineMaker::Pad(std::string_view text, std::size_t width) {
-  const Shown& shown = Of(text);
-  line_ += shown.text;
-  if (shown.bytes < width) line_.append(width - shown.bytes, ' ');
+  // A text of ASCII without a NUL (a code, a day) is its own GBK and shown as it
+  // stands: it needs no look-up.
+  const bool plain =
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) - 1u < 0x7fu; });
+  std::size_t bytes = text.size();
+  if (plain) {
+    line_ += text;
+  } else {
+    const Shown& shown = Of(text);
+    line_ += shown.text;
+    bytes = shown.bytes;
+  }
+  if (bytes < width) line_.append(width - bytes, ' ');
 }
 
 void TrackerLineMaker::Number(int value, bool zeroPadTwo) {

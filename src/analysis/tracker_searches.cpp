@@ -552,23 +552,24 @@ struct RowidStretchLines {
     return a.rank == 1 && a.value > b.value;
   }
   void Add(const RowCursor& row, TrackerLine line, std::optional<double> total) {
-    Run run;
+    int rank = 0;
+    double value = 0;
+    std::string_view day;
     switch (row.ClassOf(kDateColumn)) {
       case RowCursor::CellClass::Null:
         break;
       case RowCursor::CellClass::Number:
-        run.rank = 1;
-        run.value = row.Double(kDateColumn);
+        rank = 1;
+        value = row.Double(kDateColumn);
         break;
       default:  // a text; a blob sorts above every text and is read with the newest days
-        run.rank = 2;
-        run.day.assign(row.Text(kDateColumn));
+        rank = 2;
+        day = row.Text(kDateColumn);
         break;
     }
-    if (runs.empty() || runs.back().rank != run.rank || runs.back().day != run.day ||
-        runs.back().value != run.value) {
-      run.begin = lines.size();
-      runs.push_back(std::move(run));
+    // A run begins where the day changes; the day is kept only then.
+    if (runs.empty() || runs.back().rank != rank || runs.back().day != day || runs.back().value != value) {
+      runs.push_back({lines.size(), rank, std::string(day), value});
     }
     lines.push_back(std::move(line));
     large.push_back(total);

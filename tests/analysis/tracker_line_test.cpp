@@ -86,7 +86,7 @@ TEST(TrackerLineMakerTest, MakesTheFormattedLinesByteForByte) {
   // Short, exact and long names; a character GBK lacks; a NUL; non-ASCII codes and days.
   const std::string names[] = {"", "云天化", "甲乙丙丁", "中国石油化工股份", "a\xF0\x9F\x98\x80" "b", std::string("甲\0乙", 7),
                                "x", "€欧元"};
-  const std::string codes[] = {"600001", "", "6000011", "代码"};
+  const std::string codes[] = {"600001", "", "6000011", "代码", std::string("60\0" "001", 6), "\x7f" "60000\x01", "60\x80"};
   const std::string days[] = {"2017-02-08", "", "二〇一七年", "2017-02-08 00:00:00"};
   const int numbers[] = {0, 7, 42, 123456, -3, std::numeric_limits<int>::min()};
   const double closes[] = {12.5, 0, -0.0, 1e300, -2.345, 0.125, kNan, -kNan, std::numeric_limits<double>::infinity()};
