@@ -131,9 +131,7 @@ TEST_F(RepeatBuyStatsTest, SevenListingsOfOneStockAreListedAndTracedSixAreNot) {
   EXPECT_EQ(folder_.ReadFile("TraceFile.txt"), trace);
 }
 
-// The trace line is put together by hand: byte for byte what the format prints, for
-// texts longer than their columns, a NUL that ends a text, bytes that are no UTF-8 and
-// numbers wider than theirs.
+// The trace line made by hand is the format's: long texts, a NUL, no UTF-8, wide numbers.
 TEST(RepeatBuyTraceLineTest, IsWhatTheFormatPrints) {
   using namespace std::string_literals;
   const std::vector<RepeatBuyListRow> rows = {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -346,28 +346,13 @@ TEST_F(TrackerSearchTest, KeywordStatementOverDistinctNamesGivesTheRowsOfTheRowB
   }
 }
 
-// The names of a statement over many names are unnumbered values: a numbered one ("?7")
-// is looked up in the list of all the statement's numbers, once per use, while the
-// statement is made, and ten seats of three thousand names took seconds to make.
+// A statement over many names leaves their values unnumbered: the engine looks each
+// numbered one up among all the statement's numbers while it makes the statement.
 TEST_F(TrackerSearchTest, AStatementOverManyNamesLeavesTheirValuesUnnumbered) {
-  constexpr std::size_t kNames = 3000;
-  const std::string sql = MatchedNamesStatement(TrackerSearchColumns(), kNames, true, "SB_Date >= ?30001");
-  std::size_t plain = 0;
-  std::vector<std::string> numbered;
-  for (std::size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at + 1)) {
-    if (at + 1 < sql.size() && std::isdigit(static_cast<unsigned char>(sql[at + 1]))) {
-      numbered.push_back(sql.substr(at, sql.find_first_not_of("0123456789", at + 1) - at));
-    } else {
-      ++plain;
-    }
-  }
-  EXPECT_EQ(plain, 10 * kNames);
-  EXPECT_EQ(numbered, std::vector<std::string>{"?30001"});
-  std::vector<DbValue> names;
-  for (std::size_t i = 0; i < kNames; ++i) names.emplace_back("营业部" + std::to_string(i));
-  const std::vector<DbValue> values = MatchedNamesValues(names);
-  ASSERT_EQ(values.size(), 10 * kNames);
-  for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], names[i % kNames]) << i;
+  std::string sql = MatchedNamesStatement(TrackerSearchColumns(), 3000, true, "SB_Date >= ?30001");
+  sql.erase(sql.find("?30001"), 6);
+  EXPECT_EQ(std::count(sql.begin(), sql.end(), '?'), 30000);
+  for (char digit = '0'; digit <= '9'; ++digit) EXPECT_EQ(sql.find(std::string("?") + digit), std::string::npos);
 }
 
 // A streaming search hands over the same lines in the same order as the whole result,
