@@ -188,7 +188,9 @@ endfunction()
 # At the end of a folder that adds tests: every test of the folder, however it was
 # added and labelled, learns its name and whether it carries the label "threads"
 # (VELKOR_TEST_NAME, VELKOR_TEST_THREADS=1 or 0). The tests' main fails a test without
-# the label that starts a thread (tests/support/thread_label_check.h).
+# the label that starts a thread (tests/support/thread_label_check.h). No test reaches
+# a session bus: without an address, D-Bus forks a launcher for one, and a child forked
+# while another thread holds the address sanitizer's allocator lock never gets to it.
 function(_velkor_tell_tests_their_labels)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
@@ -197,7 +199,8 @@ function(_velkor_tell_tests_their_labels)
     if("threads" IN_LIST labels)
       set(threads 1)
     endif()
-    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "VELKOR_TEST_NAME=${test}" "VELKOR_TEST_THREADS=${threads}")
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "VELKOR_TEST_NAME=${test}" "VELKOR_TEST_THREADS=${threads}"
+                 "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velkor-no-session-bus")
   endforeach()
 endfunction()
 

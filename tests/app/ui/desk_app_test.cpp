@@ -429,7 +429,8 @@ TEST(DeskApp, TheCloseBoxSentWithAClickThatOpensAPickerEndsTheProgram) {
   });
   MessageBoxHook::Instance().StartRecording();
   EXPECT_EQ(run.code, 1);
-  EXPECT_LT(run.afterScenario, std::chrono::milliseconds(1500));
+  // Not the watchdog's 20 s: the picker alone may take a second under the sanitizer.
+  EXPECT_LT(run.afterScenario, std::chrono::milliseconds(3000));
 }
 
 // Another program destroys the window's X window (as `xdotool windowclose` does): the
