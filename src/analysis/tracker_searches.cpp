@@ -911,8 +911,7 @@ std::string KeywordSearchStatement(const std::string& columns, bool byNames, boo
 std::string MatchedNamesStatement(const std::string& columns, std::size_t names, bool byDay,
                                   const std::string& dayTest) {
   return "SELECT " + columns + " FROM StockInfo" + (byDay ? " INDEXED BY IX_StockInfo_SB_Date" : "") + " WHERE " +
-         WithDayTest(TenSeatCondition(SeatNamesIn(names)), dayTest) +
-         kNewestFirst;
+         WithDayTest(TenSeatCondition(SeatNamesIn(names)), dayTest) + kNewestFirst;
 }
 
 std::vector<DbValue> MatchedNamesValues(const std::vector<DbValue>& names) {
