@@ -462,8 +462,9 @@ bool WriteRepeatBuyRows(CADODataBase& db, const std::vector<RepeatBuySavedRow>& 
   return false;
 }
 
-RepeatBuyStatsResult RunRepeatBuyStats(CADODataBase& market, const std::string& today, int days, BranchFold& totals,
-                                       unsigned parts) {
+RepeatBuyStatsResult RunRepeatBuyStats(
+    CADODataBase& market, const std::string& today, int days, BranchFold& totals, unsigned parts,
+    const std::function<void(const std::vector<RepeatBuyListRow>&)>& besideTheTrace) {
   if (parts == 0) parts = SideBySideParts();
   RepeatBuyStatsResult result;
   totals.Clear();
@@ -496,28 +497,30 @@ RepeatBuyStatsResult RunRepeatBuyStats(CADODataBase& market, const std::string& 
     FailQuery(result, totals, std::move(error));
     return result;
   }
-  // The branches are counted in runs side by side; the list rows are numbered over
-  // all runs, in branch order, before their trace lines are written.
+  // The branches are counted in runs side by side; the stocks listed are numbered over
+  // all runs, in branch order, before their rows and trace lines are made.
   const std::vector<std::size_t> runs = CountingRuns(met, branches.size(), parts);
   parts = static_cast<unsigned>(runs.size() - 1);
   std::vector<BranchesCounted> counted(parts);
   RunSideBySide(parts, [&](unsigned k) { CountStocks(met, runs[k], runs[k + 1], counted[k]); });
   std::vector<int> numbered(parts, 0);
   for (unsigned k = 1; k < parts; ++k) numbered[k] = numbered[k - 1] + static_cast<int>(counted[k - 1].listed.size());
+  result.rows.resize(static_cast<std::size_t>(numbered.back()) + counted.back().listed.size());
   RunSideBySide(parts, [&](unsigned k) {
     int number = numbered[k];
     GbkTexts branchGbk(branches), nameGbk(met.names), codeGbk(met.codes);
     for (const BranchesCounted::Listed& listed : counted[k].listed) {
-      AppendTraceLine(counted[k].trace, ++number, branchGbk.Of(listed.branch), nameGbk.Of(listed.name),
+      ++number;
+      result.rows[static_cast<std::size_t>(number - 1)] = ListRow(met, branches, number, listed);
+      AppendTraceLine(counted[k].trace, number, branchGbk.Of(listed.branch), nameGbk.Of(listed.name),
                       codeGbk.Of(listed.code), listed.count);
     }
   });
-  result.rows.reserve(static_cast<std::size_t>(numbered.back()) + counted.back().listed.size());
+  std::size_t traceBytes = 0;
+  for (const BranchesCounted& run : counted) traceBytes += run.trace.size();
+  result.trace.reserve(traceBytes);
   result.saved.reserve(branches.size());
   for (unsigned k = 0; k < parts; ++k) {
-    for (const BranchesCounted::Listed& listed : counted[k].listed) {
-      result.rows.push_back(ListRow(met, branches, static_cast<int>(result.rows.size()) + 1, listed));
-    }
     result.trace += counted[k].trace;
     for (const auto& [stocks, repeats] : counted[k].stocksAndRepeats) {
       const std::string& branch = branches[result.saved.size()];
@@ -525,7 +528,20 @@ RepeatBuyStatsResult RunRepeatBuyStats(CADODataBase& market, const std::string& 
     }
   }
 
-  if (!result.trace.empty()) AppendTraceFile(result.trace.data(), result.trace.size());
+  auto appendTrace = [&result] {
+    if (!result.trace.empty()) AppendTraceFile(result.trace.data(), result.trace.size());
+  };
+  if (besideTheTrace) {
+    RunSideBySide(2, [&](unsigned k) {
+      if (k == 0) {
+        appendTrace();
+      } else {
+        besideTheTrace(result.rows);
+      }
+    });
+  } else {
+    appendTrace();
+  }
   if (!WriteRepeatBuyRows(market, result.saved, &error)) {
     result.writeFailed = true;
     result.error = std::move(error);

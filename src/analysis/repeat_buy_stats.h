@@ -6,6 +6,7 @@
 // kept in Buy2Times; the stocks a branch stood on seven times or more are listed
 // and traced.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,5 +77,11 @@ bool WriteRepeatBuyRows(CADODataBase& db, const std::vector<RepeatBuySavedRow>& 
 // Buy2Times row. An incomplete walk does nothing more (totals stay cleared). A
 // failed read shows "数据库查询失败!" and writes nothing. The table is read, and the
 // branches counted, in `parts` parts side by side (0: SideBySideParts()).
-RepeatBuyStatsResult RunRepeatBuyStats(CADODataBase& market, const std::string& today, int days, BranchFold& totals,
-                                       unsigned parts = 0);
+// `besideTheTrace`, when given, is run on the list rows once they are all made, side
+// by side with the append of their trace lines (on another reader where one is free),
+// and always before the Buy2Times rows are written; the rows do not change until it
+// returns. A run that ends before its rows are counted (a failed read, too few days,
+// no branch to examine) does not call it.
+RepeatBuyStatsResult RunRepeatBuyStats(
+    CADODataBase& market, const std::string& today, int days, BranchFold& totals, unsigned parts = 0,
+    const std::function<void(const std::vector<RepeatBuyListRow>&)>& besideTheTrace = {});

@@ -200,6 +200,23 @@ TEST_F(RepeatBuyStatsTest, AFailedWriteKeepsTheOldRowsTracesAndTells) {
   EXPECT_EQ(boxes[0].caption, "系统提示");
 }
 
+TEST_F(RepeatBuyStatsTest, TheRowsGoBesideTheTraceBeforeTheirBuy2TimesRowsAndOnlyWhenCounted) {
+  for (int i = 0; i < 7; ++i) List(kDays[14 - i], "600001", "甲", {kBranchA, kBranchB});
+  std::vector<RepeatBuyListRow> seen;
+  std::size_t savedThen = 99;
+  const RepeatBuyStatsResult result = RunRepeatBuyStats(db_.Market(), kToday, 7, totals_, 2, [&](const auto& rows) {
+    seen = rows;
+    savedThen = Table().size();
+  });
+  EXPECT_EQ(result.rows.size(), 2u);
+  EXPECT_EQ(seen, result.rows);
+  EXPECT_EQ(savedThen, 0u);
+  EXPECT_EQ(Table().size(), 2u);
+  bool called = false;  // too few days: nothing counted, nothing handed over
+  RunRepeatBuyStats(db_.Market(), kToday, 30, totals_, 2, [&](const auto&) { called = true; });
+  EXPECT_FALSE(called);
+}
+
 TEST_F(RepeatBuyStatsTest, FewerThanNDaysWriteNothingExactlyNDaysRank) {
   for (int i = 0; i < 3; ++i) List(kDays[14 - i], "600001", "甲", {kBranchA});
   RepeatBuyStatsResult result = Run(4);

@@ -415,8 +415,11 @@ void CTopBranchDlg::StartRepeatBuyStats(int days) {
         market->InterruptWhenClosing();
         RepeatBuyShown shown;
         FoldedResult<RepeatBuyStatsResult>& folded = shown.folded;
-        folded.result = RunRepeatBuyStats(*market, today, days, folded.totals);
-        shown.cells = RepeatBuyCells(folded.result.rows);
+        // The list's cells are made while the trace file is written.
+        folded.result = RunRepeatBuyStats(*market, today, days, folded.totals, 0,
+                                          [&shown](const std::vector<RepeatBuyListRow>& rows) {
+                                            shown.cells = RepeatBuyCells(rows);
+                                          });
         return shown;
       },
       [this](RepeatBuyShown& shown) {
