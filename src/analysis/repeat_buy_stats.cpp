@@ -51,11 +51,12 @@ constexpr int kNoDayRank = DayNumbers::kNoDay;
 // One stock of one branch as the search would have counted it. Listings are known by
 // their place in the search's order.
 struct StockTally {
-  int code = 0;             // into the codes met
+  int code = 0;  // into the codes met
   int count = 0;
-  int name = 0;             // into the names met: its first listing's in the search's order
-  std::uint32_t first = 0;  // its first listing in that order
-  std::uint32_t last = 0;   // its last listing: where the count left the stock
+  // Of a stock listed: its first listing in the search's order (whose name it is
+  // shown with) and its last (where the count left the stock).
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
 };
 
 // The listings of the branches examined, from the stretches of the pass over every
@@ -298,26 +299,32 @@ void CountStocks(const SeatsMet& met, std::size_t from, std::size_t to, Branches
   std::vector<StockTally> tallies;
   for (std::size_t b = from; b < to; ++b) {
     tallies.clear();
+    std::size_t listed = 0;
     for (const SeatsMet::Stretch& stretch : met.stretches) {
       for (const std::uint64_t pair : (*stretch.rowsOf)[b]) {
         const std::uint32_t code = stretch.codeOf[pair >> 32];
-        const std::uint32_t place = stretch.placeOf[static_cast<std::uint32_t>(pair)];
         int& slot = tallyOfCode[code];
         if (slot < 0) {
           slot = static_cast<int>(tallies.size());
-          tallies.push_back({static_cast<int>(code), 1, 0, place, place});
-          continue;
+          tallies.push_back({static_cast<int>(code), 0, UINT32_MAX, 0});
         }
-        StockTally& tally = tallies[static_cast<std::size_t>(slot)];
-        ++tally.count;
-        tally.first = std::min(tally.first, place);
-        tally.last = std::max(tally.last, place);
+        if (++tallies[static_cast<std::size_t>(slot)].count == kRepeatBuyListCount) ++listed;
       }
     }
-    for (StockTally& tally : tallies) {
-      tally.name = met.nameAt[tally.first];
-      tallyOfCode[static_cast<std::size_t>(tally.code)] = -1;
+    // Where its listings lie in the search's order (its name, its place in the list)
+    // matters only for a stock listed: they are looked up for those alone.
+    if (listed > 0) {
+      for (const SeatsMet::Stretch& stretch : met.stretches) {
+        for (const std::uint64_t pair : (*stretch.rowsOf)[b]) {
+          StockTally& tally = tallies[static_cast<std::size_t>(tallyOfCode[stretch.codeOf[pair >> 32]])];
+          if (tally.count < kRepeatBuyListCount) continue;
+          const std::uint32_t place = stretch.placeOf[static_cast<std::uint32_t>(pair)];
+          tally.first = std::min(tally.first, place);
+          tally.last = std::max(tally.last, place);
+        }
+      }
     }
+    for (const StockTally& tally : tallies) tallyOfCode[static_cast<std::size_t>(tally.code)] = -1;
     // The stocks listed in the order the count list has after the search and the
     // sort: descending by count, equal counts in the order their last listings were
     // counted (a listing is one stock's, so no two tallies end at the same one). The
@@ -331,7 +338,7 @@ void CountStocks(const SeatsMet& met, std::size_t from, std::size_t to, Branches
       return x.last < y.last;
     });
     for (auto tally = tallies.begin(); tally != listedEnd; ++tally) {
-      out.listed.push_back({static_cast<int>(b), tally->name, tally->code, tally->count});
+      out.listed.push_back({static_cast<int>(b), met.nameAt[tally->first], tally->code, tally->count});
     }
     out.stocksAndRepeats.push_back({static_cast<int>(tallies.size()), static_cast<int>(repeats)});
   }
