@@ -31,7 +31,9 @@
 // into parts, history<N>_<action>_first_run_ms is its first run after the databases
 // were opened as the program opens them (its readers warmed, as at start-up, first:
 // history<N>_warm_<action>_ms), and history<N>_cpu1_<action> its CPU time cut into one
-// part; each with its ratio to the floor or to the one part (_over_floor, _over_cpu1).
+// part; each with its ratio to the floor or to the one part (_over_floor, _over_cpu1),
+// and history<N>_<action>_over_paired_floor (and _cpu_<action>_over_paired_floor_cpu),
+// the median over runs each timed right after a floor scan of its own.
 
 #include <sqlite3.h>
 #include <time.h>
@@ -317,27 +319,31 @@ bool IsParted(const std::string& action) {
 }
 
 // Every listing's code, name, day and ten seats stepped on one handle with the
-// program's settings, on the calling thread: a warm run, then the median of three.
-Timing FloorScan(const std::string& marketPath) {
-  CADODataBase db;
-  if (!db.Open(ConnectionStringFor(marketPath))) {
-    std::fprintf(stderr, "history bench: %s\n", db.GetLastErrorText().c_str());
-    std::exit(1);
-  }
-  std::string sql = "SELECT StockCode, StockName, SB_Date";
-  for (const char* side : {"Buy", "Sell"}) {
-    for (int seat = 1; seat <= 5; ++seat) {
-      const std::string prefix = std::string(side) + std::to_string(seat) + "_YYB_";
-      sql += ", " + prefix + "Name, " + prefix + "BuyAmount, " + prefix + "SellAmount";
+// program's settings, on the calling thread.
+class FloorScanner {
+ public:
+  explicit FloorScanner(const std::string& marketPath) {
+    if (!db_.Open(ConnectionStringFor(marketPath))) {
+      std::fprintf(stderr, "history bench: %s\n", db_.GetLastErrorText().c_str());
+      std::exit(1);
     }
+    sql_ = "SELECT StockCode, StockName, SB_Date";
+    for (const char* side : {"Buy", "Sell"}) {
+      for (int seat = 1; seat <= 5; ++seat) {
+        const std::string prefix = std::string(side) + std::to_string(seat) + "_YYB_";
+        sql_ += ", " + prefix + "Name, " + prefix + "BuyAmount, " + prefix + "SellAmount";
+      }
+    }
+    sql_ += " FROM StockInfo";
   }
-  sql += " FROM StockInfo";
-  auto once = [&] {
+
+  // One scan.
+  Timing Once() {
     const double cpuStart = ProcessCpuSeconds();
     const auto begin = std::chrono::steady_clock::now();
-    RowCursor cursor(db);
+    RowCursor cursor(db_);
     double sum = 0;
-    if (cursor.Open(sql)) {
+    if (cursor.Open(sql_)) {
       while (cursor.Next()) sum += cursor.Double(4);
     }
     if (cursor.Failed() || sum < 0) {
@@ -345,13 +351,38 @@ Timing FloorScan(const std::string& marketPath) {
       std::exit(1);
     }
     return Timing{SecondsSince(begin), ProcessCpuSeconds() - cpuStart, 0};
-  };
-  once();
+  }
+
+ private:
+  CADODataBase db_;
+  std::string sql_;
+};
+
+// The floor: a warm scan, then the median of three (the handle closed after them).
+Timing FloorScan(const std::string& marketPath) {
+  FloorScanner scanner(marketPath);
+  scanner.Once();
   std::vector<double> wall, cpu;
   for (int i = 0; i < kMaxRuns; ++i) {
-    const Timing t = once();
+    const Timing t = scanner.Once();
     wall.push_back(t.wall);
     cpu.push_back(t.cpu);
+  }
+  return {Median(wall), Median(cpu), 0};
+}
+
+// An action's time over a floor scan taken just before it, run after run (the median
+// of kMaxRuns pairs): on a machine whose speed drifts from minute to minute, the ratio
+// of two figures taken seconds apart, where the floor of the run was taken minutes
+// before the action.
+Timing OverPairedFloor(const Action& action, const std::string& marketPath) {
+  FloorScanner scanner(marketPath);
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < kMaxRuns; ++i) {
+    const Timing floor = scanner.Once();
+    const Timing t = TimeOnce(action);
+    wall.push_back(t.wall / floor.wall);
+    cpu.push_back(t.cpu / std::max(1e-9, floor.cpu));
   }
   return {Median(wall), Median(cpu), 0};
 }
@@ -651,6 +682,9 @@ std::vector<Timing> RunMarket(const std::string& marketFolder, int days, std::ve
     PrintFigure(prefix + action.name + "_over_floor", t.wall / floor.wall, "x");
     PrintFigure(prefix + action.name + "_first_run_over_floor", first.wall / floor.wall, "x");
     PrintFigure(prefix + "cpu_" + action.name + "_over_cpu1", t.cpu / std::max(1e-9, one.cpu), "x");
+    const Timing paired = OverPairedFloor(action, pages.MarketPath());
+    PrintFigure(prefix + action.name + "_over_paired_floor", paired.wall, "x");
+    PrintFigure(prefix + "cpu_" + action.name + "_over_paired_floor_cpu", paired.cpu, "x");
   }
   if (Wanted("custom_series30")) {
     PrintFigure(prefix + "custom_series30_values", static_cast<double>(pages.SeriesValues()), "values");
