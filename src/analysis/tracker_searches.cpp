@@ -9,7 +9,11 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/stock_day_detail.h"
 #include "platform/message_box.h"
@@ -103,17 +107,32 @@ std::string SeatNamesIn(std::size_t count) {
   return list + ")";
 }
 
-// The distinct seat names LIKE `pattern` (KeywordPattern), each once, in byte order:
-// the ten seats' names are walked side by side on the readers.
-bool ReadMatchedNames(CADODataBase& db, const std::string& pattern, std::vector<DbValue>& names, std::string& error) {
-  std::array<std::vector<std::string>, kSeats.size()> matched;
+// The distinct names of every seat, each once, in byte order: the ten seats' names are
+// walked side by side on the readers. Kept from one keyword search to the next while the
+// calling thread's handle sees the file as it was when they were walked: a day written
+// since, here or by another program, has them walked again.
+bool DistinctSeatNames(CADODataBase& db, std::shared_ptr<const std::vector<std::string>>& names, std::string& error) {
+  struct Kept {
+    std::mutex mutex;
+    std::optional<CADODataBase::ContentMark> mark;
+    std::shared_ptr<const std::vector<std::string>> names;
+  };
+  static Kept kept;
+  // Taken before the walk: a commit during it makes the next search walk again.
+  const std::optional<CADODataBase::ContentMark> mark = db.ContentMarkOfThisThread();
+  {
+    std::lock_guard lock(kept.mutex);
+    if (mark && kept.mark == mark) {
+      names = kept.names;
+      return true;
+    }
+  }
+  std::array<std::vector<std::string>, kSeats.size()> seen;
   std::array<std::optional<std::string>, kSeats.size()> errors;
   RunSideBySide(static_cast<unsigned>(kSeats.size()), [&](unsigned seat) {
     if (OnSideBySideReader()) db.InterruptWhenClosing();
-    RowCursor cursor(db, "WITH RECURSIVE " + SeatNamesTable(kSeats[seat], "names") +
-                             " SELECT name FROM names WHERE name LIKE ?1 ESCAPE '\\'",
-                     {pattern});
-    while (cursor.Next()) matched[seat].emplace_back(cursor.Text(0));
+    RowCursor cursor(db, "WITH RECURSIVE " + SeatNamesTable(kSeats[seat], "names") + " SELECT name FROM names");
+    while (cursor.Next()) seen[seat].emplace_back(cursor.Text(0));
     if (cursor.Failed()) errors[seat] = cursor.RecordsetErrorText();
   });
   for (std::optional<std::string>& failed : errors) {
@@ -121,12 +140,30 @@ bool ReadMatchedNames(CADODataBase& db, const std::string& pattern, std::vector<
     error = std::move(*failed);
     return false;
   }
-  std::vector<std::string> all;
-  for (std::vector<std::string>& seat : matched) all.insert(all.end(), seat.begin(), seat.end());
-  std::sort(all.begin(), all.end());
-  all.erase(std::unique(all.begin(), all.end()), all.end());
-  for (std::string& name : all) names.emplace_back(std::move(name));
+  auto all = std::make_shared<std::vector<std::string>>();
+  for (std::vector<std::string>& seat : seen) all->insert(all->end(), seat.begin(), seat.end());
+  std::sort(all->begin(), all->end());
+  all->erase(std::unique(all->begin(), all->end()), all->end());
+  names = all;
+  std::lock_guard lock(kept.mutex);
+  kept.mark = mark;
+  kept.names = std::move(all);
   return true;
+}
+
+// The distinct seat names LIKE `pattern` (KeywordPattern), each once, in byte order.
+bool ReadMatchedNames(CADODataBase& db, const std::string& pattern, std::vector<DbValue>& names, std::string& error) {
+  std::shared_ptr<const std::vector<std::string>> all;
+  if (!DistinctSeatNames(db, all, error)) return false;
+  RowCursor like(db);
+  for (const std::string& name : *all) {
+    if (!like.Run("SELECT ?1 LIKE ?2 ESCAPE '\\'", {name, pattern})) break;
+    if (like.Next() && like.Int(0) != 0) names.emplace_back(name);
+    if (like.Failed()) break;
+  }
+  if (!like.Failed()) return true;
+  error = like.RecordsetErrorText();
+  return false;
 }
 
 // The most names a keyword's statements take as values: each seat takes them all, and

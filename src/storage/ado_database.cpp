@@ -25,6 +25,11 @@ CADODataBase g_ADODatabase_Custom;
 // thread's exit guard both hold it; whichever is done first closes the handle. The
 // owning thread holds the mutex while it uses the handle, so a Close from another
 // thread waits for the statement in progress instead of pulling the handle away.
+namespace {
+// Every handle opened gets a number never used before.
+std::atomic<std::uint64_t> g_nextHandleSerial{1};
+}  // namespace
+
 struct CADODataBase::HandleSlot {
   HandleSlot(sqlite3* h, std::uint64_t s) : handle(h), session(s) {}
 
@@ -42,6 +47,7 @@ struct CADODataBase::HandleSlot {
   sqlite3* handle;             // guarded by mutex
   std::atomic<bool> open{true};  // readable without the mutex, for bookkeeping only
   const std::uint64_t session;
+  const std::uint64_t serial = g_nextHandleSerial++;
 };
 
 namespace {
@@ -608,6 +614,7 @@ CADODataBase::ThreadHandle CADODataBase::AcquireHandle() {
     std::unique_lock lock(entry->slot->mutex);
     if (entry->slot->handle != nullptr) {
       result.handle = entry->slot->handle;
+      result.serial = entry->slot->serial;
       result.lock = std::move(lock);
       return result;
     }
@@ -644,6 +651,7 @@ CADODataBase::ThreadHandle CADODataBase::AcquireHandle() {
   std::unique_lock lock(slot->mutex);
   if (slot->handle == nullptr) return notOpen();
   result.handle = slot->handle;
+  result.serial = slot->serial;
   result.lock = std::move(lock);
   return result;
 }
@@ -674,6 +682,17 @@ bool CADODataBase::InterruptWhenClosing() {
   if (th.handle == nullptr) return false;
   sqlite3_progress_handler(th.handle, kSteps, [](void*) { return g_bClosing.load() ? 1 : 0; }, nullptr);
   return true;
+}
+
+std::optional<CADODataBase::ContentMark> CADODataBase::ContentMarkOfThisThread() {
+  ThreadHandle th = AcquireHandle();
+  if (th.handle == nullptr) return std::nullopt;
+  // The handle learns of other handles' commits when a read begins: reading the
+  // version begins one.
+  if (RunSetup(th.handle, "PRAGMA data_version") != SQLITE_OK) return std::nullopt;
+  unsigned int version = 0;
+  if (sqlite3_file_control(th.handle, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
+  return ContentMark{th.serial, version};
 }
 
 std::size_t CADODataBase::OpenHandleCount() const {

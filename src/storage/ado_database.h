@@ -181,11 +181,23 @@ class CADODataBase {
   // handle is null and code/message say why (the error record is filled too).
   struct ThreadHandle {
     sqlite3* handle = nullptr;
+    std::uint64_t serial = 0;  // the handle's number, never given to another
     int code = 0;
     std::string message;
     std::unique_lock<std::recursive_mutex> lock;
   };
   ThreadHandle AcquireHandle();
+  // What the calling thread's handle sees of the file, as a mark that is another one
+  // once the file's content changed: a commit through this handle or any other, in this
+  // process or another, or a handle of another session. Marks of one handle compare;
+  // marks of two handles never match. nullopt when no handle could be opened or the
+  // file could not be read.
+  struct ContentMark {
+    std::uint64_t handle = 0;
+    unsigned int version = 0;
+    friend bool operator==(const ContentMark&, const ContentMark&) = default;
+  };
+  std::optional<ContentMark> ContentMarkOfThisThread();
   // Handles currently open behind this object, over all threads.
   std::size_t OpenHandleCount() const;
   // For a worker: from now on the calling thread's handle gives up a running statement

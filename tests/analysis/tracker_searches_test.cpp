@@ -510,6 +510,19 @@ TEST_F(TrackerSearchTest, KeywordWildcardsAreLiteral) {
   EXPECT_EQ(Codes(SearchBranchKeyword(Db(), clock_, "ab\\c")), std::vector<std::string>{"600004"});
 }
 
+// The seat names a keyword is matched against are walked again once the file was written
+// to, through the searching thread's handle or through another.
+TEST_F(TrackerSearchTest, AKeywordSearchAfterAWriteMatchesTheNamesWrittenSince) {
+  List("2017-02-07", "600001", "旧名", Five({{"测试甲营业部", 1, 0}}), {});
+  EXPECT_EQ(Codes(SearchBranchKeyword(Db(), clock_, "测试")), std::vector<std::string>{"600001"});
+  List("2017-02-08", "600002", "新名", Five({{"测试乙营业部", 1, 0}}), {});
+  EXPECT_EQ(Codes(SearchBranchKeyword(Db(), clock_, "测试")), (std::vector<std::string>{"600002", "600001"}));
+  CADODataBase other;
+  ASSERT_TRUE(other.Open(ConnectionStringFor(db_.MarketPath())));
+  ASSERT_TRUE(other.Execute("UPDATE StockInfo SET Buy1_YYB_Name = ? WHERE StockCode = ?", {"测试丙营业部", "600002"}));
+  EXPECT_EQ(Codes(SearchBranchKeyword(Db(), clock_, "测试")), (std::vector<std::string>{"600002", "600001"}));
+}
+
 // ---- stocks
 
 TEST_F(TrackerSearchTest, StockNameSearchMatchesTheWholeNameOnly) {
