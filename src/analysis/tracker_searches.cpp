@@ -117,7 +117,8 @@ bool DistinctSeatNames(CADODataBase& db, std::shared_ptr<const std::vector<std::
     std::optional<CADODataBase::ContentMark> mark;
     std::shared_ptr<const std::vector<std::string>> names;
   };
-  static Kept kept;
+  // Never destroyed: a worker let go at the close may still be searching after main ends.
+  static Kept& kept = *new Kept;
   // Taken before the walk: a commit during it makes the next search walk again.
   const std::optional<CADODataBase::ContentMark> mark = db.ContentMarkOfThisThread();
   {
