@@ -21,15 +21,15 @@
 CADODataBase g_ADODatabase;
 CADODataBase g_ADODatabase_Custom;
 
-// One thread's handle on one session of one database. The database object and the
-// thread's exit guard both hold it; whichever is done first closes the handle. The
-// owning thread holds the mutex while it uses the handle, so a Close from another
-// thread waits for the statement in progress instead of pulling the handle away.
 namespace {
 // Every handle opened gets a number never used before.
 std::atomic<std::uint64_t> g_nextHandleSerial{1};
 }  // namespace
 
+// One thread's handle on one session of one database. The database object and the
+// thread's exit guard both hold it; whichever is done first closes the handle. The
+// owning thread holds the mutex while it uses the handle, so a Close from another
+// thread waits for the statement in progress instead of pulling the handle away.
 struct CADODataBase::HandleSlot {
   HandleSlot(sqlite3* h, std::uint64_t s) : handle(h), session(s) {}
 
