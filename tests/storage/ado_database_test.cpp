@@ -311,6 +311,24 @@ TEST_F(AdoDatabaseTest, OpensInWalMode) {
   EXPECT_EQ(mode, "wal");
 }
 
+// A handle's mark moves with every commit, its own or another's, and is its own alone.
+TEST_F(AdoDatabaseTest, AContentMarkMovesWithEveryCommitAndBelongsToOneHandle) {
+  const auto first = db_.ContentMarkOfThisThread();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(db_.ContentMarkOfThisThread(), first);
+  ASSERT_TRUE(db_.Execute("INSERT INTO T (k, v) VALUES ('a', 1)"));
+  const auto own = db_.ContentMarkOfThisThread();
+  EXPECT_NE(own, first);
+  CADODataBase other;
+  ASSERT_TRUE(other.Open(ConnectionString(path_)));
+  EXPECT_NE(other.ContentMarkOfThisThread()->handle, own->handle);
+  ASSERT_TRUE(other.Execute("INSERT INTO T (k, v) VALUES ('b', 2)"));
+  EXPECT_NE(db_.ContentMarkOfThisThread(), own);
+  db_.Close();
+  ASSERT_TRUE(db_.Open(ConnectionString(path_)));
+  EXPECT_NE(db_.ContentMarkOfThisThread()->handle, own->handle);
+}
+
 TEST_F(AdoDatabaseTest, NoHandleMapsTheFileAndTheCacheGrowsWithIt) {
   db_.Close();
   // Zero bytes past the pages the header counts are never read: a sparse 1.5 GB file.
