@@ -149,6 +149,8 @@ struct SeatPass {
             std::size_t branches) {
     rowsOf.resize(branches);
     TextIndex codeIndex, nameIndex;
+    constexpr std::uint32_t kNoName = UINT32_MAX;
+    std::vector<std::uint32_t> nameOfCode;  // the name of each code's last listing
     RowCursor cursor(market);
     if (!cursor.Open(kAllSeatsQuery, {first, last})) {
       failed = true;
@@ -180,12 +182,23 @@ struct SeatPass {
 
       RowMet& row = rowsMet.emplace_back();
       row.dayRank = days.Of(cursor, 0);
-      const auto [code, newCode] = codeIndex.Emplace(cursor.Text(1), static_cast<std::uint32_t>(codes.size()));
-      if (newCode) codes.emplace_back(cursor.Text(1));
-      const auto [name, newName] = nameIndex.Emplace(cursor.Text(2), static_cast<std::uint32_t>(names.size()));
-      if (newName) names.emplace_back(cursor.Text(2));
-      row.name = static_cast<int>(*name);
-      const std::uint64_t pair = (static_cast<std::uint64_t>(*code) << 32) | (rowsMet.size() - 1);
+      const auto [codeFound, newCode] = codeIndex.Emplace(cursor.Text(1), static_cast<std::uint32_t>(codes.size()));
+      const std::uint32_t code = *codeFound;
+      if (newCode) {
+        codes.emplace_back(cursor.Text(1));
+        nameOfCode.push_back(kNoName);
+      }
+      // A stock keeps its name from listing to listing: the name is looked up only
+      // when it is not the one the stock's last listing had.
+      const std::string_view stockName = cursor.Text(2);
+      std::uint32_t& lastName = nameOfCode[code];
+      if (lastName == kNoName || names[lastName] != stockName) {
+        const auto [name, newName] = nameIndex.Emplace(stockName, static_cast<std::uint32_t>(names.size()));
+        if (newName) names.emplace_back(stockName);
+        lastName = *name;
+      }
+      row.name = static_cast<int>(lastName);
+      const std::uint64_t pair = (static_cast<std::uint64_t>(code) << 32) | (rowsMet.size() - 1);
       for (int i = 0; i < metCount; ++i) rowsOf[static_cast<std::size_t>(met[i])].push_back(pair);
     }
     failed = cursor.Failed();

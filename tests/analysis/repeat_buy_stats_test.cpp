@@ -131,6 +131,13 @@ TEST_F(RepeatBuyStatsTest, SevenListingsOfOneStockAreListedAndTracedSixAreNot) {
   EXPECT_EQ(folder_.ReadFile("TraceFile.txt"), trace);
 }
 
+// Written oldest day first and read in one stretch, a renamed stock shows its newest name.
+TEST_F(RepeatBuyStatsTest, AStockRenamedLaterShowsItsNewestName) {
+  for (int i = 8; i < 15; ++i) List(kDays[i], "600001", i == 14 ? "新名称" : "旧名称", {kBranchA});
+  const RepeatBuyStatsResult result = RunRepeatBuyStats(db_.Market(), kToday, 7, totals_, 1);
+  EXPECT_EQ(result.rows, (std::vector<RepeatBuyListRow>{{1, kBranchA, "新名称", "600001", 7}}));
+}
+
 // The trace line made by hand is the format's: long texts, a NUL, no UTF-8, wide numbers.
 TEST(RepeatBuyTraceLineTest, IsWhatTheFormatPrints) {
   using namespace std::string_literals;
