@@ -231,6 +231,8 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
   workers.RequestStopAll();
   // A worker blocked in a call to the UI thread is released here.
   PageRegistry::Instance().BeginShutdown();
+  // The window goes at once; a search that is ending may take a moment more.
+  hide();
   leftWorkersRunning_ = !workers.JoinAll(closeBound_);
   event->accept();
   QCoreApplication::exit(1);

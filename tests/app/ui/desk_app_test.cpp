@@ -123,6 +123,7 @@ RunResult RunDeskAppOn(const std::string& folder,
 // A left click at `click` first when given, in the same flush as the close.
 void SendWindowManagerClose(WId window, const QPoint* click = nullptr);  // at the end, away from Xlib's macros
 void DestroyWindowFromAnotherClient(WId window);
+bool Viewable(WId window);  // on the screen
 
 // The tray menu's "退出" is the orderly road out.
 void ExitThroughTheTray(CMainDlg& window) {
@@ -452,6 +453,24 @@ TEST(DeskApp, TheCloseBoxRoadEndsTheProgramWhenAnotherProgramDestroysTheWindow) 
   EXPECT_FALSE(g_ADODatabase.IsOpen());
 }
 
+// A worker that takes a moment to end after its stop: the window is off the screen
+// meanwhile, not left standing until the worker is done.
+TEST(DeskApp, TheCloseBoxTakesTheWindowOffTheScreenWhileAWorkerEnds) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "run on X by desk_app_x11_test";
+  TempProgramFolder folder;
+  std::atomic<bool> shownWhileEnding{true};
+  const RunResult run = RunDeskAppOn(folder.Path(), [&](CMainDlg& w) {
+    WorkerRegistry::Instance().Start("ending", [&, window = w.winId()](std::stop_token token) {
+      while (!token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (int i = 0; i < 100 && Viewable(window); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      shownWhileEnding = Viewable(window);
+    });
+    w.close();
+  });
+  EXPECT_EQ(run.code, 1);
+  EXPECT_FALSE(shownWhileEnding);
+}
+
 TEST(DeskApp, AWorkerIgnoringItsStopDoesNotHoldTheProgramOpen) {
   TempProgramFolder folder;
   std::atomic<bool> release{false};
@@ -505,4 +524,13 @@ void DestroyWindowFromAnotherClient(WId window) {
   ASSERT_NE(display, nullptr);
   XDestroyWindow(display, window);
   XCloseDisplay(display);
+}
+
+bool Viewable(WId window) {
+  Display* display = XOpenDisplay(nullptr);
+  XWindowAttributes attributes{};
+  const bool viewable = display != nullptr && XGetWindowAttributes(display, window, &attributes) != 0 &&
+                        attributes.map_state == IsViewable;
+  if (display != nullptr) XCloseDisplay(display);
+  return viewable;
 }
