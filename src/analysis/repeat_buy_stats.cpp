@@ -17,6 +17,7 @@
 #include "platform/debug_log.h"
 #include "platform/message_box.h"
 #include "platform/side_by_side.h"
+#include "platform/worker_registry.h"
 #include "storage/ado_database.h"
 #include "storage/gbk_format.h"
 #include "storage/row_cursor.h"
@@ -90,14 +91,22 @@ struct BranchesCounted {
   std::pmr::string trace{memory.Resource()};
 };
 
-void FailQuery(RepeatBuyStatsResult& result, BranchFold& totals, std::string error) {
+void FailQuery(RepeatBuyStatsResult& result, BranchFold& totals, std::string error, bool tell = true) {
   totals.Clear();
   result.rows.clear();
   result.trace.clear();
   result.saved.clear();
   result.queryFailed = true;
   result.error = std::move(error);
-  ShowQueryFailed(result.error);
+  if (tell) ShowQueryFailed(result.error);
+}
+
+// Closing: the statistic gives up as a read that broke off, without a box; nothing is
+// listed or written.
+bool GivenUpAtClosing(RepeatBuyStatsResult& result, BranchFold& totals) {
+  if (!g_bClosing.load()) return false;
+  FailQuery(result, totals, "interrupted", false);
+  return true;
 }
 
 // Folds the buy seats of the walk's days, newest day first. False on a failed read.
@@ -523,6 +532,7 @@ RepeatBuyStatsResult RunRepeatBuyStats(
   parts = static_cast<unsigned>(runs.size() - 1);
   std::vector<BranchesCounted> counted(parts);
   RunSideBySide(parts, [&](unsigned k) { CountStocks(met, runs[k], runs[k + 1], counted[k]); });
+  if (GivenUpAtClosing(result, totals)) return result;
   std::vector<int> numbered(parts, 0);
   for (unsigned k = 1; k < parts; ++k) numbered[k] = numbered[k - 1] + static_cast<int>(counted[k - 1].listed.size());
   result.rows.resize(static_cast<std::size_t>(numbered.back()) + counted.back().listed.size());
@@ -536,6 +546,7 @@ RepeatBuyStatsResult RunRepeatBuyStats(
                       codeGbk.Of(listed.code), listed.count);
     }
   });
+  if (GivenUpAtClosing(result, totals)) return result;
   std::size_t traceBytes = 0;
   for (const BranchesCounted& run : counted) traceBytes += run.trace.size();
   result.trace.reserve(traceBytes);

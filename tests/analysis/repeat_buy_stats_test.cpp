@@ -10,6 +10,7 @@
 #include "../support/temp_program_folder.h"
 #include "analysis/branch_fold.h"
 #include "platform/message_box.h"
+#include "platform/worker_registry.h"
 #include "storage/ado_database.h"
 #include "storage/ado_recordset.h"
 #include "storage/charset.h"
@@ -136,6 +137,17 @@ TEST_F(RepeatBuyStatsTest, AStockRenamedLaterShowsItsNewestName) {
   for (int i = 8; i < 15; ++i) List(kDays[i], "600001", i == 14 ? "新名称" : "旧名称", {kBranchA});
   const RepeatBuyStatsResult result = RunRepeatBuyStats(db_.Market(), kToday, 7, totals_, 1);
   EXPECT_EQ(result.rows, (std::vector<RepeatBuyListRow>{{1, kBranchA, "新名称", "600001", 7}}));
+}
+
+// The program closing once the listings are read: the statistic lists and writes nothing.
+TEST_F(RepeatBuyStatsTest, AStatisticThatFindsTheProgramClosingListsAndWritesNothing) {
+  for (int i = 8; i < 15; ++i) List(kDays[i], "600001", "股票", {kBranchA});
+  g_bClosing = true;
+  const RepeatBuyStatsResult result = Run(7);
+  g_bClosing = false;
+  EXPECT_TRUE(result.queryFailed);
+  EXPECT_TRUE(result.rows.empty() && Table().empty() && Boxes().empty());
+  EXPECT_FALSE(folder_.Exists("TraceFile.txt"));
 }
 
 // The trace line made by hand is the format's: long texts, a NUL, no UTF-8, wide numbers.
