@@ -105,7 +105,7 @@ void FailQuery(RepeatBuyStatsResult& result, BranchFold& totals, std::string err
 // listed or written.
 bool GivenUpAtClosing(RepeatBuyStatsResult& result, BranchFold& totals) {
   if (!g_bClosing.load()) return false;
-  FailQuery(result, totals, "interrupted", false);
+  FailQuery(result, totals, kClosingText, false);
   return true;
 }
 

@@ -41,8 +41,6 @@ constexpr int kFirstSeatColumn = 4;
 constexpr const char* kNewestFirst = " ORDER BY SB_Date DESC, rowid";
 // The most lines a stretch of rowids makes room for before its read.
 constexpr std::uint64_t kMostReservedLines = std::uint64_t{1} << 20;
-// The error of a search given up at closing, as an interrupted read has it (never shown).
-constexpr const char* kClosingText = "interrupted";
 
 // One StockInfo row as the searches read it.
 struct SearchRow {

@@ -17,6 +17,8 @@
 
 // Set when the main window is closed by its close box; long loops poll it.
 extern std::atomic<bool> g_bClosing;
+// The error of a search given up at closing, as an interrupted read has it (never shown).
+inline constexpr const char* kClosingText = "interrupted";
 
 class WorkerRegistry {
  public:
