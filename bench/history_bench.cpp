@@ -33,7 +33,9 @@
 // history<N>_warm_<action>_ms), and history<N>_cpu1_<action> its CPU time cut into one
 // part; each with its ratio to the floor or to the one part (_over_floor, _over_cpu1),
 // and history<N>_<action>_over_paired_floor (and _cpu_<action>_over_paired_floor_cpu),
-// the median over runs each timed right after a floor scan of its own.
+// the median over runs each timed right after a floor scan of its own;
+// history<N>_<action>_first_run_over_paired_floor, the first run over one floor scan
+// taken right before the databases were opened for it.
 
 #include <sqlite3.h>
 #include <time.h>
@@ -657,8 +659,11 @@ std::vector<Timing> RunMarket(const std::string& marketFolder, int days, std::ve
   for (const Action& action : pages.Actions()) {
     if (!Wanted(action.name)) continue;
     const bool parted = IsParted(action.name);
-    Timing first;
+    Timing first, firstFloor;
     if (parted) {
+      // A floor scan of its own just before the reopening (the run's floor was taken
+      // minutes earlier); the first run follows the reopening at once, as at start-up.
+      firstFloor = FloorScanner(pages.MarketPath()).Once();
       const double warm = pages.Reopen();
       first = TimeOnce(action);
       PrintFigure(prefix + "warm_" + action.name + "_ms", warm * 1e3, "ms");
@@ -681,6 +686,7 @@ std::vector<Timing> RunMarket(const std::string& marketFolder, int days, std::ve
     PrintFigure(prefix + "cpu1_" + action.name, one.cpu * 1e3, "ms");
     PrintFigure(prefix + action.name + "_over_floor", t.wall / floor.wall, "x");
     PrintFigure(prefix + action.name + "_first_run_over_floor", first.wall / floor.wall, "x");
+    PrintFigure(prefix + action.name + "_first_run_over_paired_floor", first.wall / firstFloor.wall, "x");
     PrintFigure(prefix + "cpu_" + action.name + "_over_cpu1", t.cpu / std::max(1e-9, one.cpu), "x");
     const Timing paired = OverPairedFloor(action, pages.MarketPath());
     PrintFigure(prefix + action.name + "_over_paired_floor", paired.wall, "x");
