@@ -417,8 +417,11 @@ class HistoryPages {
     topBranch_ = Show(std::make_unique<CTopBranchDlg>(services_));
     institution_ = Show(std::make_unique<CInstitutionDlg>(services_));
     stockActive_ = Show(std::make_unique<CStockActiveDlg>(services_));
-    // The institution list's own first load, 11 s after start, must not fall into a timing.
+    // The institution list's own first load, 11 s after start, and the branch ranking's,
+    // 5 s after, must not fall into a timing: the ranking filled the list the first
+    // 大资金买入 waits for, which then seemed done in a few milliseconds.
     for (QTimer* timer : institution_->findChildren<QTimer*>()) timer->stop();
+    for (QTimer* timer : topBranch_->findChildren<QTimer*>()) timer->stop();
     QCoreApplication::processEvents();
   }
   ~HistoryPages() {
