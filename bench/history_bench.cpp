@@ -476,8 +476,13 @@ class HistoryPages {
 
   // The databases opened again as the program opens them at start-up, its readers
   // warmed; the seconds the warm-up took.
-  double Reopen() {
+  // Until no search streams on (a timed first screen leaves its search running).
+  void WaitForSearches() {
     while (tracker_->IsSearchRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  double Reopen() {
+    WaitForSearches();
     g_ADODatabase.Close();
     g_ADODatabase_Custom.Close();
     builder_.OpenGlobals();
@@ -506,7 +511,7 @@ class HistoryPages {
     auto resultsShown = [results] { return results->GetCount() > 0; };
     auto resultsFilled = [this, results] { return results->GetCount() > 0 && !tracker_->IsSearchRunning(); };
     auto resultsEmptied = [this, results] {
-      while (tracker_->IsSearchRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      WaitForSearches();
       results->ResetContent();
     };
 
@@ -666,6 +671,7 @@ std::vector<Timing> RunMarket(const std::string& marketFolder, int days, std::ve
     if (parted) {
       // A floor scan of its own just before the reopening (the run's floor was taken
       // minutes earlier); the first run follows the reopening at once, as at start-up.
+      pages.WaitForSearches();
       firstFloor = FloorScanner(pages.MarketPath()).Once();
       const double warm = pages.Reopen();
       first = TimeOnce(action);
