@@ -474,13 +474,13 @@ class HistoryPages {
 
   const std::string& MarketPath() const { return builder_.MarketPath(); }
 
-  // The databases opened again as the program opens them at start-up, its readers
-  // warmed; the seconds the warm-up took.
   // Until no search streams on (a timed first screen leaves its search running).
   void WaitForSearches() {
     while (tracker_->IsSearchRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 
+  // The databases opened again as the program opens them at start-up, its readers
+  // warmed; the seconds the warm-up took.
   double Reopen() {
     WaitForSearches();
     g_ADODatabase.Close();
